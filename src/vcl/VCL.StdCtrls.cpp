@@ -388,7 +388,21 @@ void TCustomEdit::KeyPress(Char& Key) {
 
 Integer TCustomEdit::XFromPos(Integer Pos) {
   GetCanvas()->GetFont()->Assign(GetFont());
-  return 1 - FScrollX + GetCanvas()->TextWidth(DisplayText().substr(0, size_t(std::max(0, Pos))));
+  return TextOrigin() + GetCanvas()->TextWidth(DisplayText().substr(0, size_t(std::max(0, Pos))));
+}
+
+void TCustomEdit::SetCenterText(bool Value) {
+  if (FCenterText == Value) return;
+  FCenterText = Value;
+  Invalidate();
+}
+
+Integer TCustomEdit::TextOrigin(const String* Text) {
+  if (!FCenterText) return 1 - FScrollX;
+  GetCanvas()->GetFont()->Assign(GetFont());
+  const Integer room = GetClientWidth() - 2 - GetCanvas()->TextWidth(Text ? *Text : DisplayText());
+  if (room <= 0) return 1 - FScrollX;
+  return 1 + room / 2;
 }
 
 Integer TCustomEdit::PosFromX(Integer X) {
@@ -473,12 +487,13 @@ void TCustomEdit::Paint() {
   canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
   const bool focused = Focused();
   if (TextLength() == 0 && !FTextHint.empty() && !focused) {
+    const Integer x = TextOrigin(&FTextHint);
     canvas->GetFont()->SetColor(clGrayText);
-    canvas->TextRect(client, 1, top, FTextHint);
+    canvas->TextRect(client, x, top, FTextHint);
     return;
   }
   const String shown = DisplayText();
-  canvas->TextRect(client, 1 - FScrollX, top, shown);
+  canvas->TextRect(client, TextOrigin(&shown), top, shown);
   if (focused && GetSelLength() > 0) {
     const Integer x1 = XFromPos(GetSelStart()), x2 = XFromPos(GetSelStart() + GetSelLength());
     const TRect sel(x1, top, x2, top + height);

@@ -91,6 +91,9 @@ class TCustomEdit : public TCustomControl {
   // The character at a client x position (nearest boundary).
   Integer PosFromX(Integer X);
   Integer XFromPos(Integer Pos);
+  // A text narrower than the client area stands in its middle; a wider one scrolls from the left.
+  bool GetCenterText() const { return FCenterText; }
+  void SetCenterText(bool Value);
 
   TNotifyEvent OnChange;
 
@@ -125,6 +128,8 @@ class TCustomEdit : public TCustomControl {
   virtual void ScrollToCaret();
   // The text position at a client point.
   virtual Integer PosFromPoint(Integer X, Integer Y);
+  // The client x of the first character of Text (the shown text when null).
+  Integer TextOrigin(const String* Text = nullptr);
   Integer GetAnchor() const { return FAnchor; }
   // Line breaks stay in inserted text (they are cut at the first one otherwise).
   bool FMultiLine = false;
@@ -133,6 +138,7 @@ class TCustomEdit : public TCustomControl {
   Integer FAnchor = 0;
   Integer FCaret = 0;
   Integer FScrollX = 0;
+  bool FCenterText = false;
   bool FReadOnly = false;
   Integer FMaxLength = 0;
   Char FPasswordChar = 0;

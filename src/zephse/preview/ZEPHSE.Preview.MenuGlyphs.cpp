@@ -16,8 +16,11 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
+#include "zeph/core/ZEPH.Core.Background.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -53,37 +56,48 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
   GetConstraints()->SetMinWidth(400);
   GetConstraints()->SetMinHeight(500);
 
-  gbResources = PlaceControl<TZCLGroupBox>(this, this, u"gbResources", 5, 5, 374, 56, TAnchors{akLeft, akTop, akRight});
+  Background = PlaceAligned<TZEPHBackground>(this, this, u"Background", 0, 0, 384, 461, alClient);
+  // Every button placed on the background joins its footer: the dialog's own controls sit on a
+  // panel of their own, between the header and the footer.
+  pnlContent = PlaceAligned<TZCLPanel>(this, Background, u"pnlContent", 10, 60, 364, 349, alClient);
+  pnlContent->SetBorders({});
+  pnlContent->SetTransparent(true);
+  gbResources =
+      PlaceControl<TZCLGroupBox>(this, pnlContent, u"gbResources", 0, 0, 364, 56, TAnchors{akLeft, akTop, akRight});
   gbResources->SetCaption(LangGet(u"ZEPHFontPickerForm", u"gbResources", u"Resource"));
   cbResources =
-      PlaceControl<TZCLComboBox>(this, gbResources, u"cbResources", 10, 22, 354, 23, TAnchors{akLeft, akTop, akRight});
+      PlaceControl<TZCLComboBox>(this, gbResources, u"cbResources", 10, 22, 344, 23, TAnchors{akLeft, akTop, akRight});
   cbResources->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbResourcesSelect};
   cbResources->GetButtons()->Add(u"+")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick};
 
-  cbImageSet = PlaceControl<TZCLComboBox>(this, this, u"cbImageSet", 5, 68, 374, 23, TAnchors{akLeft, akTop, akRight});
+  cbImageSet =
+      PlaceControl<TZCLComboBox>(this, pnlContent, u"cbImageSet", 0, 63, 364, 23, TAnchors{akLeft, akTop, akRight});
   cbImageSet->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbImageSetSelect};
   cbImageSet->GetButtons()->Add(u"+")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick};
   cbImageSet->GetButtons()->Add(u"-")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick};
 
   const TAnchors left{akLeft, akBottom}, right{akRight, akBottom};
-  bImlLoad = PlaceCaptioned<TZCLButton>(this, this, u"bImlLoad", 5, 360, 70, 25, u"Load", left);
+  bImlLoad = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlLoad", 0, 324, 70, 25, u"Load", left);
   bImlLoad->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlLoadClick};
-  bImlSave = PlaceCaptioned<TZCLButton>(this, this, u"bImlSave", 80, 360, 70, 25, u"Save", left);
+  bImlSave = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlSave", 75, 324, 70, 25, u"Save", left);
   bImlSave->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlSaveClick};
-  bImlReset = PlaceCaptioned<TZCLButton>(this, this, u"bImlReset", 155, 360, 70, 25, u"Reset", left);
+  bImlReset = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlReset", 150, 324, 70, 25, u"Reset", left);
   bImlReset->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlResetClick};
-  bImlRemove = PlaceCaptioned<TZCLButton>(this, this, u"bImlRemove", 309, 360, 70, 25, u"Remove", right);
+  bImlRemove = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlRemove", 294, 324, 70, 25, u"Remove", right);
   bImlRemove->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlRemoveClick};
 
-  pbPreview =
-      PlaceControl<TZCLPaintBox>(this, this, u"pbPreview", 5, 98, 354, 255, TAnchors{akLeft, akTop, akRight, akBottom});
+  pbPreview = PlaceControl<TZCLPaintBox>(this, pnlContent, u"pbPreview", 0, 93, 344, 224,
+                                         TAnchors{akLeft, akTop, akRight, akBottom});
   pbPreview->OnPaint = {this, &TZEPHSEPropertyEditorMenuImagesForm::pbPreviewPaint};
-  sbScroll = PlaceControl<TZCLScrollBar>(this, this, u"sbScroll", 359, 98, 20, 255, TAnchors{akTop, akRight, akBottom});
+  sbScroll =
+      PlaceControl<TZCLScrollBar>(this, pnlContent, u"sbScroll", 344, 93, 20, 224, TAnchors{akTop, akRight, akBottom});
   sbScroll->SetKind(sbVertical);
   sbScroll->OnScroll = {this, &TZEPHSEPropertyEditorMenuImagesForm::sbScrollScroll};
 
-  bOK = PlaceDialogButton(this, this, u"bOK", 218, 431, 78, 25, u"OK", mrOk, right);
-  bCancel = PlaceDialogButton(this, this, u"bCancel", 301, 431, 78, 25, u"Cancel", mrCancel, right);
+  // The footer takes the buttons placed on the background and fills from the right in that
+  // order: Cancel outermost, OK beside it.
+  bCancel = PlaceDialogButton(this, Background, u"bCancel", 301, 429, 78, 25, u"Cancel", mrCancel, right);
+  bOK = PlaceDialogButton(this, Background, u"bOK", 218, 429, 78, 25, u"OK", mrOk, right);
 
   // The menu style as the skin has it, resolved against the skin's resources.
   if (TZSEManager* manager = SkinManager())
@@ -92,13 +106,7 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
       FStyle->SetCollection(manager->GetTheme());
     }
   FStyle->SetTargetDPI(GetCurrentPPI());
-  if (TZCLCustomResourceCollection* resources = SkinResources()) {
-    cbResources->GetItems()->Add(String());
-    resources->EnumResources(TZCLResourceTexture::StaticClass(), [&](TZCLResourceCollectionItem* Item) {
-      cbResources->GetItems()->Add(Item->GetResourceID());
-      return true;
-    });
-  }
+  FillResourcesBox();
   FCurrentImage = FImageSet->Get(96);
   FImageSet->OnChange = {this, &TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged};
   UpdateState();
@@ -154,6 +162,12 @@ String TZEPHSEPropertyEditorMenuImagesForm::RowText(Integer Row) {
 void TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged(TObject*, TZCLPersistentChanges) {
   FCurrentImage = FImageSet->Get(FStyle->GetTargetDPI());
   UpdateState();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::FillResourcesBox() {
+  FFilling = true;
+  TZEPHSEResourcesEditor::PopulateResources(cbResources, TZCLResourceTexture::StaticClass());
+  FFilling = false;
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::FillImageSetBox() {
@@ -257,17 +271,16 @@ void TZEPHSEPropertyEditorMenuImagesForm::cbImageSetSelect(TObject*) {
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick(TObject*) {
-  auto* resources = dynamic_cast<TZCLResourceCollection*>(SkinResources());
-  if (!resources) return;
-  String id;
-  for (Integer n = 1; id.empty() || resources->GetItems()->FindItem(id); ++n) id = u"MenuGlyphs" + IntToStr(n);
-  auto* texture =
-      dynamic_cast<TZCLResourceTexture*>(resources->GetItems()->Add(id, TZCLResourceTexture::StaticClass()));
+  // The repository's own create step: it asks for the ID and the description.
+  TZCLResourceCollectionItem* item = nullptr;
+  if (!TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(this, TZCLResourceTexture::StaticClass(), item))
+    return;
+  auto* texture = dynamic_cast<TZCLResourceTexture*>(item->GetItemResource());
   if (!texture) return;
   texture->SetOverriden(true);
   texture->GetImageSet()->Assign(FImageSet);
-  cbResources->GetItems()->Add(id);
-  SetResourceID(id);
+  FillResourcesBox();
+  SetResourceID(item->GetResourceID());
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick(TObject*) {

@@ -49,6 +49,7 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   TZCLScrollBar* GetScrollBar() const { return sbScroll; }
   TZCLButton* GetSaveButton() const { return bImlSave; }
   TZCLButton* GetRemoveButton() const { return bImlRemove; }
+  TZEPHBackground* GetBackground() const { return Background; }
   // The menu style the preview draws with (its target DPI is the dialog's).
   TZCLStylePopupMenu* GetStyle() const { return FStyle; }
 
@@ -60,6 +61,7 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   void ReplaceCurrentImage(const std::function<void(TZCLSkinImage*)>& Load);
   void ImageSetChanged(TObject* Sender, TZCLPersistentChanges Changes);
   void UpdateState();
+  void FillResourcesBox();
   void FillImageSetBox();
   void cbResourcesSelect(TObject*);
   void cbImageSetSelect(TObject*);
@@ -73,6 +75,8 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   void pbPreviewPaint(TObject*);
   void sbScrollScroll(TObject*, TScrollCode, Integer& Position);
 
+  TZEPHBackground* Background;  // OK and Cancel in its footer
+  TZCLPanel* pnlContent;        // everything else
   TZCLGroupBox* gbResources;
   TZCLComboBox* cbResources;  // button: a new texture resource
   TZCLPaintBox* pbPreview = nullptr;

@@ -12,6 +12,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
@@ -82,6 +83,41 @@ TEST_F(FontPickerTest, AdaptersServeExactlyTheTwoFontClasses) {
   EXPECT_THROW(TZEPHFontPickerForm::Execute(other), EZEPHFontPickerValueAdapterUnsupported);
   Free(other);
   Free(skinFont);
+  Free(font);
+}
+
+// The shadow's spin edits show their numbers in the middle of the box, where the user reads them.
+TEST_F(FontPickerTest, TheShadowSpinEditsDrawTheirNumbersCentred) {
+  auto* font = Create<TZSEFont>(static_cast<TObject*>(nullptr));
+  font->SetName(u"DejaVu Sans");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        ASSERT_TRUE(Picker(form)->GetShadowGroup()->GetVisible());
+        for (const Char* name : {u"seShadowSize", u"seBluring"}) {
+          SCOPED_TRACE(StringToUTF8(name));
+          auto* spin = dynamic_cast<TZCLSpinEdit*>(form->FindComponent(name));
+          ASSERT_NE(spin, nullptr);
+          TZCLInnerEdit* edit = spin->GetInnerEdit();
+          ASSERT_FALSE(edit->GetText().empty());
+          // Columns with ink: any pixel of the column differs from the edit's background.
+          const Integer width = edit->GetClientWidth(), height = edit->GetClientHeight();
+          const Cardinal back = Headless::ScreenPixel(edit->ClientToScreen(TPoint(0, height / 2)));
+          Integer first = -1, last = -1;
+          for (Integer x = 0; x < width; ++x)
+            for (Integer y = 0; y < height; ++y)
+              if (Headless::ScreenPixel(edit->ClientToScreen(TPoint(x, y))) != back) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+              }
+          ASSERT_GE(first, 0) << "no text drawn";
+          EXPECT_NEAR(first, width - 1 - last, 3) << "ink from " << first << " to " << last << " of " << width;
+        }
+        Press(u"bCancel")(form);
+      },
+  });
+  EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
+  EXPECT_TRUE(driver.Done());
   Free(font);
 }
 

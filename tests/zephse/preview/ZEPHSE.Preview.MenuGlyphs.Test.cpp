@@ -11,6 +11,8 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zeph/core/ZEPH.Core.Background.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/preview/ZEPHSE.Preview.MenuGlyphs.h"
@@ -192,6 +194,8 @@ TEST(MenuGlyphsEditor, TheStyleDrawsAtTheDialogsDensityAndANewSetShowsItsImageFo
   Free(form);
 }
 
+// The resource box's button is the repository's create step: it asks for the ID (and a
+// description) and makes the texture under that ID; cancelled, it makes none.
 TEST(MenuGlyphsEditor, TheResourceBoxsButtonMakesANewTextureOnlyWhileNoneIsChosen) {
   auto* form = TCustomForm::CreateNew<TZEPHSEPropertyEditorMenuImagesForm>(nullptr);
   form->Show();
@@ -201,10 +205,33 @@ TEST(MenuGlyphsEditor, TheResourceBoxsButtonMakesANewTextureOnlyWhileNoneIsChose
   ASSERT_EQ(box->GetButtons()->GetCount(), 1);
   EXPECT_TRUE(box->GetButtons()->GetItem(0)->GetEnabled());
   form->ResetCurrentImage();
-  ClickButton(box, 0);
+  const Integer listed = box->GetItems()->GetCount();
+  {
+    TDialogDriver cancel({[](TCustomForm* query) {
+      ASSERT_NE(dynamic_cast<TZCLInputQueryDialog*>(query), nullptr);
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    ClickButton(box, 0);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(cancel.Done());
+  }
+  EXPECT_TRUE(form->GetResourceID().empty());
+  EXPECT_EQ(box->GetItems()->GetCount(), listed);
+  {
+    TDialogDriver create({[](TCustomForm* form) {
+      auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+      ASSERT_NE(query, nullptr);
+      query->GetEditor(0)->SetText(u"Menu.Glyphs.Mine");
+      TDialogDriver::Click(query->GetButtonOK());
+    }});
+    ClickButton(box, 0);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(create.Done());
+  }
   Headless::RunUntilIdle();
   const String id = form->GetResourceID();
-  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(id, u"Menu.Glyphs.Mine");
+  EXPECT_EQ(box->GetItems()->GetCount(), listed + 1);
   auto* resources = dynamic_cast<TZCLResourceCollection*>(SkinManager()->GetTheme());
   ASSERT_NE(resources, nullptr);
   auto* texture =
@@ -217,6 +244,32 @@ TEST(MenuGlyphsEditor, TheResourceBoxsButtonMakesANewTextureOnlyWhileNoneIsChose
   EXPECT_FALSE(box->GetButtons()->GetItem(0)->GetEnabled());
   Free(form);
   Free(resources->GetItems()->FindItem(id));
+}
+
+// The dialog sits on the dialog background, with OK and Cancel in its footer (OK beside Cancel).
+TEST(MenuGlyphsEditor, OkAndCancelSitInTheBackgroundsFooter) {
+  auto* form = TCustomForm::CreateNew<TZEPHSEPropertyEditorMenuImagesForm>(nullptr);
+  form->Show();
+  Headless::RunUntilIdle();
+  TZEPHBackground* background = form->GetBackground();
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->GetAlign(), alClient);
+  auto* ok = static_cast<TControl*>(form->FindComponent(u"bOK"));
+  auto* cancel = static_cast<TControl*>(form->FindComponent(u"bCancel"));
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  for (TControl* button : {ok, cancel}) {
+    EXPECT_EQ(button->GetParent(), background);
+    EXPECT_NE(background->GetFooterControls()->FindByControl(button), nullptr);
+  }
+  // Only the two dialog buttons: the image buttons stay above the footer.
+  EXPECT_EQ(background->GetFooterControls()->GetCount(), 2);
+  EXPECT_LT(ok->GetLeft(), cancel->GetLeft());
+  EXPECT_LE(cancel->GetLeft() + cancel->GetWidth(), background->GetClientWidth());
+  // The footer is below everything else the dialog shows.
+  EXPECT_GE(ok->GetTop(), form->GetRemoveButton()->GetTop() + form->GetRemoveButton()->GetHeight());
+  EXPECT_TRUE(background->ContainsControl(form->GetResourcesBox()));
+  Free(form);
 }
 
 TEST(MenuGlyphsEditor, TheDensityQuestionAsksWithMessage39) {

@@ -686,6 +686,7 @@ void TZCLColorPicker::DeclareProperties(TClassDeclaration<TZCLColorPicker>& D) {
   D.Property(u"StyleEditButton", &C::GetStyleEditButton, &C::SetStyleEditButton);
   D.Property(u"StyleHatch", &C::GetStyleHatch, &C::SetStyleHatch);
   D.Property(u"Transparent", &C::GetTransparent, &C::SetTransparent).Default(false);
+  D.Property(u"OnColorChanged", &C::GetOnColorChanged, &C::SetOnColorChanged);
 }
 
 void RegisterColorPickerClasses() {

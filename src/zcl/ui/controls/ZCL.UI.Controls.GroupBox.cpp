@@ -53,8 +53,11 @@ TZCLCustomGroupBox::~TZCLCustomGroupBox() {
 void TZCLCustomGroupBox::DeclareProperties(TClassDeclaration<TZCLCustomGroupBox>& D) {
   D.Property(u"Caption", &TZCLCustomGroupBox::GetCaption, &TZCLCustomGroupBox::SetCaption).Default(u"");
   D.Property(u"StyleCaption", &TZCLCustomGroupBox::GetStyleCaption, &TZCLCustomGroupBox::SetStyleCaption);
+  // The padding the group lays its children out with, not the platform's.
+  D.Property(u"Padding", &TZCLCustomGroupBox::GetPadding, &TZCLCustomGroupBox::SetPadding);
   D.Property(u"DoubleBuffered", &TZCLCustomGroupBox::GetDoubleBuffered, &TZCLCustomGroupBox::SetDoubleBuffered)
       .Default(true);
+  D.Property(u"Transparent", &TZCLCustomGroupBox::GetTransparent, &TZCLCustomGroupBox::SetTransparent).Default(false);
 }
 
 void TZCLCustomGroupBox::SetCaption(const String& Value) {

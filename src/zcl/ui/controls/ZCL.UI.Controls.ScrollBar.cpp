@@ -451,6 +451,7 @@ void TZCLScrollBar::DeclareProperties(TClassDeclaration<TZCLScrollBar>& D) {
   D.Property(u"Kind", &TZCLScrollBar::GetKind, &TZCLScrollBar::SetKind).Default(sbHorizontal);
   D.Property(u"SmallChange", &TZCLScrollBar::GetSmallChange, &TZCLScrollBar::SetSmallChange).Default(1);
   D.Property(u"Style", &TZCLScrollBar::GetStyle, &TZCLScrollBar::SetStyle);
+  D.Property(u"ResourceCollection", &TZCLScrollBar::GetResourceCollection, &TZCLScrollBar::SetResourceCollection);
   D.Event(u"OnScroll", &TZCLScrollBar::OnScroll);
 }
 

@@ -539,6 +539,8 @@ void TZCLShellTreeView::DeclareProperties(TClassDeclaration<TZCLShellTreeView>& 
   for (const char16_t* name : {u"OnClick", u"OnDblClick", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp", u"OnMouseDown",
                                u"OnMouseMove", u"OnMouseUp"})
     D.Publish(name);
+  D.Event(u"OnDragDrop", &C::OnDragDrop);
+  D.Event(u"OnDragOver", &C::OnDragOver);
 }
 
 void RegisterShellTreeViewClasses() {

@@ -4,6 +4,7 @@
 // when a node opens, with check boxes for picking several folders, new folders, F5 to reload and
 // a reload when drives come and go. Paths compare with case, as the file system does. UI thread.
 
+#include "vcl/VCL.DragDrop.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zcl/base/ZCL.Base.Forward.h"
@@ -170,10 +171,11 @@ class TZCLShellTreeViewSubClass : public TZCLTreeListSubClass {
   Integer FLoadCount = 0;
 };
 
-class TZCLShellTreeView : public TZCLCustomTreeList {
+// Takes part in the program's drags so that a host can accept and take drops on folders.
+class TZCLShellTreeView : public TZCLCustomTreeList, public TDragDropSupport {
   ZCL_CLASS(TZCLShellTreeView, TZCLCustomTreeList)
  public:
-  using TZCLCustomTreeList::TZCLCustomTreeList;
+  explicit TZCLShellTreeView(TComponent* AOwner) : TZCLCustomTreeList(AOwner), TDragDropSupport(this) {}
   static void DeclareProperties(TClassDeclaration<TZCLShellTreeView>& D);
 
   TZCLShellTreeViewSubClass* GetShellSubClass() const { return static_cast<TZCLShellTreeViewSubClass*>(FSubClass); }

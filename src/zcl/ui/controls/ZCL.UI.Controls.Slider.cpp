@@ -513,13 +513,19 @@ void TZCLSlider::DeclareProperties(TClassDeclaration<TZCLSlider>& D) {
   D.Property(u"Options", &C::GetOptions, &C::SetOptions);
   D.Property(u"OptionsLabels", &C::GetOptionsLabels, &C::SetOptionsLabels);
   D.Property(u"OptionsValue", &C::GetOptionsValue, &C::SetOptionsValue);
+  // The padding the view info lays the slider out in, not the platform's.
+  D.Property(u"Padding", &C::GetPadding, &C::SetPadding);
   D.Property(u"Position", &C::GetPosition, &C::SetPosition).Stored(&C::IsPositionStored);
   D.Property(u"Style", &C::GetSliderStyle, &C::SetSliderStyle);
   D.Publish(u"TabStop").Default(true);
+  D.Property(u"Transparent", &C::GetTransparent, &C::SetTransparent).Default(false);
   D.Event(u"OnChange", &C::OnChange);
+  D.Publish(u"OnDblClick");
   D.Event(u"OnDrawBackground", &C::OnDrawBackground);
   D.Event(u"OnDrawThumb", &C::OnDrawThumb);
   D.Event(u"OnGetHint", &C::OnGetHint);
+  D.Publish(u"OnMouseDown");
+  D.Publish(u"OnMouseUp");
 }
 
 TZCLStyleBackground* TZCLSlider::CreateStyle() { return Create<TZCLStyleSlider>(static_cast<TObject*>(this)); }
@@ -638,7 +644,7 @@ void TZCLSlider::Paint() {
   TZCLStyleSlider* style = GetSliderStyle();
   DrawBackground(canvas, FViewInfo->TrackRect);
   if (!FViewInfo->DefaultValueMark.IsEmpty())
-    FillRectAlpha(canvas, FViewInfo->DefaultValueMark, TAlphaColorHelper::FromColor(style->GetColorDefaultValue()->GetAsColor()));
+    FillRectAlpha(canvas, FViewInfo->DefaultValueMark, style->GetColorDefaultValue()->GetValue());
   if (!FViewInfo->ThumbRect.IsEmpty()) DrawThumb(canvas, FViewInfo->ThumbRect);
   const TColor mark = (GetEnabled() ? style->GetColorMark() : style->GetColorMarkDisabled())->GetAsColor();
   if (mark != clNone && mark != clDefault)

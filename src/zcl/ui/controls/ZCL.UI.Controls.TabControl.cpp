@@ -165,11 +165,17 @@ void TZCLCustomTabControl::DeclareProperties(TClassDeclaration<TZCLCustomTabCont
   D.Property(u"ActiveIndex", &TZCLCustomTabControl::GetActiveIndex, &TZCLCustomTabControl::SetActiveIndex).Default(0);
   D.Property(u"Borders", &TZCLCustomTabControl::GetBorders, &TZCLCustomTabControl::SetBorders)
       .Default(TZCLBorders{mLeft, mTop, mRight, mBottom});
+  D.Publish(u"Font");
   D.Property(u"OptionsView", &TZCLCustomTabControl::GetOptionsView, &TZCLCustomTabControl::SetOptionsView);
+  // The padding the pages are laid out in, not the platform's.
+  D.Property(u"Padding", &TZCLCustomTabControl::GetPadding, &TZCLCustomTabControl::SetPadding);
+  D.Property(u"ResourceCollection", &TZCLCustomTabControl::GetResourceCollection,
+             &TZCLCustomTabControl::SetResourceCollection);
   D.Publish(u"TabStop").Default(true);
   D.Property(u"Style", &TZCLCustomTabControl::GetStyle, &TZCLCustomTabControl::SetStyle);
   D.Event(u"OnTabChanging", &TZCLCustomTabControl::OnTabChanging);
   D.Event(u"OnTabChanged", &TZCLCustomTabControl::OnTabChanged);
+  for (const char16_t* name : {u"OnMouseDown", u"OnMouseMove", u"OnMouseUp"}) D.Publish(name);
 }
 
 void TZCLCustomTabControl::Loaded() {
@@ -663,6 +669,11 @@ void TZCLPageControlPage::Paint() {
 }
 
 void TZCLPageControl::DeclareProperties(TClassDeclaration<TZCLPageControl>&) {}
+
+void TZCLPageControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  for (Integer i = 0; i < GetPageCount(); ++i)
+    if (TZCLPageControlPage* page = GetPage(i); page->GetOwner() == Root) Proc(page);
+}
 
 TZCLPageControlPage* TZCLPageControl::GetPage(Integer Index) const {
   return static_cast<TZCLPageControlPage*>(FTabs->GetTab(Index)->Data);

@@ -248,6 +248,8 @@ class TZCLPageControl : public TZCLCustomTabControl {
   void SetActivePage(TZCLPageControlPage* Page);
   TZCLPageControlPage* AddPage(const String& Caption);
   void ShowControl(TControl* AControl);
+  // Pages in page order: the front-to-back order puts the active page last.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
  protected:
   friend class TZCLPageControlPage;

@@ -354,6 +354,7 @@ void TZCLSpinEdit::UpdateDisplayText() {
 
 TWinControl* TZCLSpinEdit::CreateInnerControl() {
   auto* e = Create<TZCLInnerEdit>(static_cast<TComponent*>(this));
+  e->SetCenterText(true);
   e->SetText(u"0");
   e->OnChange = TNotifyEvent(this, &TZCLSpinEdit::InnerEditChange);
   e->OnPaste = TNotifyEvent(this, &TZCLSpinEdit::InnerEditPaste);
@@ -459,6 +460,7 @@ String FormatTimeText(const TZCLTimeFields& Time) {
 }
 
 TZCLInnerTimeEdit::TZCLInnerTimeEdit(TComponent* AOwner) : TZCLInnerEdit(AOwner) {
+  SetCenterText(true);
   SetMaxLength(8);
   SetTimeText(GetText());
 }

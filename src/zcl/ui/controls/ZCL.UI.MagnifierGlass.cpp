@@ -60,6 +60,8 @@ void TZCLMagnifierGlass::Loaded() {
 }
 
 void TZCLMagnifierGlass::DeclareProperties(TClassDeclaration<TZCLMagnifierGlass>& D) {
+  D.Property(u"DoubleBuffered", &TZCLMagnifierGlass::GetDoubleBuffered, &TZCLMagnifierGlass::SetDoubleBuffered)
+      .Default(true);
   D.Property(u"ShowGridLines", &TZCLMagnifierGlass::GetShowGridLines, &TZCLMagnifierGlass::SetShowGridLines)
       .Default(true);
   D.Property(u"Style", &TZCLMagnifierGlass::GetMagnifierStyle, &TZCLMagnifierGlass::SetMagnifierStyle);

@@ -2,6 +2,7 @@
 
 #include "ControlsTestSupport.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
@@ -42,6 +43,19 @@ class ColorPickerTest : public ::testing::Test {
   TZCLColorPicker* Picker = nullptr;
   TColorEvents Events;
 };
+
+// The colour event is published: a host that binds it by name (the inspector, a stored form) hears
+// every change of the colour.
+TEST_F(ColorPickerTest, TheColourEventIsBoundByName) {
+  TColorEvents byName;
+  const Integer before = Events.Count;
+  const TNotifyEvent handler(&byName, &TColorEvents::Changed);
+  SetMethodProp(Picker, u"OnColorChanged", handler.AsMethod());
+  EXPECT_TRUE(GetMethodProp(Picker, u"OnColorChanged") == handler.AsMethod());
+  Picker->SetColor(0xFF123456);
+  EXPECT_EQ(byName.Count, 1);
+  EXPECT_EQ(Events.Count, before);
+}
 
 TEST_F(ColorPickerTest, TheCodeShowsNoneAndDefaultAndEveryTypedPrefixSetsTheColour) {
   Picker->SetColor(H::FromARGB(255, 10, 20, 30));

@@ -10,6 +10,8 @@
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "support/TestSupport.h"
+#include "rtl/RTL.TypInfo.h"
+#include "vcl/VCL.DragDrop.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.Watcher.h"
@@ -63,6 +65,37 @@ class ShellTreeViewTest : public ::testing::Test {
   TZCLShellTreeView* Tree = nullptr;
   std::string Dir;
 };
+
+// A host drags from the tree (it begins the drag on a press) and takes drops on it through the
+// published drag events, bound by name as a stored form binds them.
+TEST_F(ShellTreeViewTest, DragsOverTheTreeAndDropsOnItReachThePublishedEvents) {
+  struct THost {
+    TZCLShellTreeView* Tree;
+    Integer Over = 0, Dropped = 0;
+    TObject* Source = nullptr;
+    void MouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) { Tree->BeginDrag(false); }
+    void DragOver(TObject*, TObject*, Integer, Integer, TDragState, bool& Accept) { ++Over, Accept = true; }
+    void DragDrop(TObject*, TObject* S, Integer, Integer) { ++Dropped, Source = S; }
+  } host{Tree};
+  Tree->OnMouseDown = TMouseEvent(&host, &THost::MouseDown);
+  SetMethodProp(Tree, u"OnDragOver", TDragOverEvent(&host, &THost::DragOver).AsMethod());
+  SetMethodProp(Tree, u"OnDragDrop", TDragDropEvent(&host, &THost::DragDrop).AsMethod());
+  auto at = [&](Integer X, Integer Y) { return Tree->ClientToScreen(TPoint(X, Y)); };
+  Headless::MouseMove(at(40, 10));
+  Headless::MouseDown(at(40, 10));
+  Headless::RunUntilIdle();
+  for (Integer y : {30, 60, 90}) {
+    Headless::MouseMove(at(60, y));
+    Headless::RunUntilIdle();
+  }
+  EXPECT_GT(host.Over, 0);
+  EXPECT_EQ(DragManager::Cursor(), crDrag);
+  Headless::MouseUp(at(60, 90));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(host.Dropped, 1);
+  EXPECT_EQ(host.Source, static_cast<TObject*>(Tree));
+  EXPECT_EQ(DragManager::Source(), nullptr);
+}
 
 TEST_F(ShellTreeViewTest, SelectingAPathLoadsTheLevelsOnTheWayWithFoldersOnly) {
   // The root holds the "/" node, opened.

@@ -5,6 +5,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 
@@ -81,6 +82,49 @@ TEST_F(SliderTest, DefaultMarkSitsWhereTheThumbCentreStandsAtTheDefault) {
   // Ticks every Page along the track, on both sides of the thumb area.
   EXPECT_EQ(View()->Ticks.size() % 2, 0u);
   EXPECT_GE(View()->Ticks.size(), 2u * 21);
+}
+
+// The default mark is filled with its colour's alpha over the track (the dark skin's mark is
+// translucent), not with the colour made opaque.
+TEST_F(SliderTest, TheDefaultMarkBlendsItsColourOverTheTrack) {
+  Slider->SetPosition(100);  // the thumb away from the mark
+  TZCLResourceColor* color = Slider->GetSliderStyle()->GetColorDefaultValue();
+  auto pixelAt = [&](Single Default, TAlphaColor Color) {
+    Value()->SetDefault(Default);
+    color->SetValue(Color);
+    Slider->Calculate();
+    Slider->Invalidate();
+    Headless::RunUntilIdle();
+    return Headless::ScreenPixel(Slider->ClientToScreen(TPoint(XOf(50), View()->TrackRect.CenterPoint().Y)));
+  };
+  const Cardinal opaque = pixelAt(50, 0xFFFF0000);
+  ASSERT_FALSE(View()->DefaultValueMark.IsEmpty());
+  EXPECT_EQ(opaque & 0xFFFFFF, 0xFF0000u);
+  const Cardinal track = pixelAt(-1, 0xFFFF0000);  // no mark
+  ASSERT_TRUE(View()->DefaultValueMark.IsEmpty());
+  const Cardinal half = pixelAt(50, 0x80FF0000);
+  for (Integer shift : {16, 8, 0}) {
+    const Integer under = (track >> shift) & 0xFF, over = shift == 16 ? 0xFF : 0;
+    EXPECT_NEAR(Integer((half >> shift) & 0xFF), (over * 0x80 + under * 0x7F) / 0xFF, 3) << "channel at bit " << shift;
+  }
+}
+
+// The events and switches a stored form or a plug-in sets by name.
+TEST_F(SliderTest, MouseEventsAndTransparentArePublished) {
+  struct TPresses {
+    Integer Down = 0, Up = 0;
+    void MouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) { ++Down; }
+    void MouseUp(TObject*, TMouseButton, TShiftState, Integer, Integer) { ++Up; }
+  } presses;
+  SetMethodProp(Slider, u"OnMouseDown", TMouseEvent(&presses, &TPresses::MouseDown).AsMethod());
+  SetMethodProp(Slider, u"OnMouseUp", TMouseEvent(&presses, &TPresses::MouseUp).AsMethod());
+  EXPECT_TRUE(IsPublishedProp(Slider, u"OnDblClick"));
+  Headless::Click(Screen(XOf(30)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(presses.Down, 1);
+  EXPECT_EQ(presses.Up, 1);
+  SetOrdProp(Slider, u"Transparent", 1);
+  EXPECT_TRUE(Slider->GetTransparent());
 }
 
 TEST_F(SliderTest, DraggingWithoutImmediateUpdateNotifiesOnceOnRelease) {

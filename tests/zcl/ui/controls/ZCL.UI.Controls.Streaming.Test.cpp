@@ -8,6 +8,8 @@
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Variant.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 
 namespace {
 
@@ -41,6 +43,14 @@ TEST(ControlStreaming, SavedValuesReadBack) {
       {u"TZCLSlider", u"Borders", u"[mLeft,mTop,mRight,mBottom]"},
       {u"TZCLObjectInspector", u"Borders", u"[mLeft,mTop,mRight,mBottom]"},
       {u"TZCLDockSite", u"Style.HeaderTextAlignment", u"taCenter"},
+      // The paddings the controls lay out with, and the published switches of their own.
+      {u"TZCLGroupBox", u"Padding.All", u"9"},
+      {u"TZCLGroupBox", u"Transparent", u"True"},
+      {u"TZCLSlider", u"Padding.All", u"4"},
+      {u"TZCLSlider", u"Transparent", u"True"},
+      {u"TZCLTabControl", u"Padding.All", u"0"},
+      {u"TZCLPageControl", u"Padding.All", u"8"},
+      {u"TZCLMagnifierGlass", u"DoubleBuffered", u"False"},
   };
   for (const TCase& c : cases) try {
     SCOPED_TRACE(StringToUTF8(String(c.ClassName) + u"." + c.Property));
@@ -65,6 +75,54 @@ TEST(ControlStreaming, SavedValuesReadBack) {
   } catch (const Exception& e) {
     ADD_FAILURE() << StringToUTF8(String(c.ClassName) + u"." + c.Property + u": " + e.GetMessage());
   }
+}
+
+// A control's link to a resource collection of its form is saved and read back.
+TEST(ControlStreaming, ResourceCollectionLinksReadBack) {
+  for (const Char* className : {u"TZCLScrollBar", u"TZCLTabControl", u"TZCLPageControl"}) try {
+    SCOPED_TRACE(StringToUTF8(className));
+    TOwned<TForm> saved(TCustomForm::CreateNew<TForm>(nullptr));
+    auto* skin = Create<TZCLResourceCollection>(static_cast<TComponent*>(saved.get()));
+    skin->SetName(u"Skin");
+    auto* control = FindClass(className)->Create<TControl>(static_cast<TComponent*>(saved.get()));
+    control->SetName(u"Probe");
+    control->SetParent(saved.get());
+    SetObjectProp(control, u"ResourceCollection", skin);
+    TBytesStream stream;
+    WriteComponent(&stream, saved.get());
+    stream.SetPosition(0);
+    TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
+    ReadComponent(&stream, loaded.get());
+    TComponent* read = loaded->FindComponent(u"Probe");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(GetObjectProp(read, u"ResourceCollection"), loaded->FindComponent(u"Skin"));
+  } catch (const Exception& e) {
+    ADD_FAILURE() << StringToUTF8(String(className) + u": " + e.GetMessage());
+  }
+}
+
+// The pages of a page control come back in page order, whichever was active when it was saved.
+TEST(ControlStreaming, PagesReadBackInPageOrder) {
+  TOwned<TForm> saved(TCustomForm::CreateNew<TForm>(nullptr));
+  saved->SetBounds(0, 0, 400, 300);
+  auto* pages = Create<TZCLPageControl>(static_cast<TComponent*>(saved.get()));
+  pages->SetName(u"Pages");
+  pages->SetParent(saved.get());
+  for (const Char* caption : {u"One", u"Two", u"Three"}) pages->AddPage(caption);
+  pages->SetActiveIndex(0);
+  saved->Show();
+  Headless::RunUntilIdle();
+  TBytesStream stream;
+  WriteComponent(&stream, saved.get());
+  stream.SetPosition(0);
+  TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
+  ReadComponent(&stream, loaded.get());
+  auto* read = dynamic_cast<TZCLPageControl*>(loaded->FindComponent(u"Pages"));
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->GetPageCount(), 3);
+  const Char* expected[] = {u"One", u"Two", u"Three"};
+  for (Integer i = 0; i < 3; ++i) EXPECT_EQ(read->GetPage(i)->GetCaption(), expected[i]) << i;
+  EXPECT_EQ(read->GetActiveIndex(), 0);
 }
 
 }  // namespace

@@ -62,6 +62,25 @@ TEST_F(SpinEditTest, ButtonsSitAtBothEndsAndTheInnerEditBetween) {
   EXPECT_EQ(Spin->GetInnerEdit()->GetLeft() + Spin->GetInnerEdit()->GetWidth(), up.Left);
 }
 
+// Both inner edits stand their text in the middle, focused (the time edit) or not; a click in the
+// middle of the time finds the character there.
+TEST_F(SpinEditTest, TheNumberAndTheTimeStandCentred) {
+  Spin->SetValue(Variant(Integer(1234)));
+  Headless::RunUntilIdle();
+  for (TZCLInnerEdit* e : {static_cast<TZCLInnerEdit*>(Spin->GetInnerEdit()), static_cast<TZCLInnerEdit*>(Time->GetInnerEdit())}) {
+    SCOPED_TRACE(StringToUTF8(e->GetEditText()));
+    const Integer left = e->XFromPos(0);
+    const Integer right = e->GetClientWidth() - e->XFromPos(Integer(e->GetEditText().size()));
+    EXPECT_GT(left, 1);
+    EXPECT_NEAR(left, right, 2);
+  }
+  TZCLInnerTimeEdit* t = Time->GetInnerEdit();
+  ASSERT_EQ(t->GetEditText(), u"00:00:00");
+  Headless::Click(t->ClientToScreen(TPoint(t->GetClientWidth() / 2, t->GetClientHeight() / 2)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(t->GetCaretPos(), 4);
+}
+
 TEST_F(SpinEditTest, AClickStepsOnReleaseAndHoldingRepeatsTenfoldFromTheSixthTick) {
   Spin->GetOptionsValue()->SetIncCount(2);
   const TPoint up = ScreenCentre(Spin, Spin->GetUpButton());
