@@ -74,6 +74,8 @@ class TZEPHPlaylistItem : public TZEPHPlaylistCustomItem, public IZCLObjectLinks
   bool IsLastInGroup() const;
   bool IsPlaying() const;
   bool IsVisible() const;
+  // The Title, else the title made from the file name.
+  String GetDisplayTitle() const override;
   bool NeedsInfo() const;
   void ResetInfo();
   bool IsSelected() const { return HasItemFlag(zpifSelected); }
