@@ -61,6 +61,7 @@ void TZBLRatingStars::Draw(TCanvas* Canvas, const TRect& R, Single Value, Intege
 }
 
 Integer TZBLRatingStars::ValueFromX(Integer X, Integer Width) {
-  if (Width == 0 || X < (Width / 5) / 3) return 0;
+  // The dead zone is a third of a star, measured in real numbers: 6 of 100 is still below it.
+  if (Width == 0 || X < static_cast<Double>(Width) / 5 / 3) return 0;
   return std::clamp(static_cast<Integer>(std::ceil(static_cast<Double>(X) * 5 / Width)), 0, 5);
 }

@@ -50,10 +50,9 @@ String SortText(const Variant& Value) {
   return JoinedText(Value, [](const Variant& V) { return VarToStr(V); });
 }
 
-// The folder part of a file name: up to its last '\' or '/', or without one up to its ':'.
+// The folder part of a file name: up to its last '/' ('\' and ':' are name characters on Linux).
 StringView FolderOf(StringView Text) {
-  size_t p = Text.find_last_of(u"\\/");
-  if (p == StringView::npos) p = Text.find_last_of(u':');
+  const size_t p = Text.find_last_of(u'/');
   return p == StringView::npos ? StringView() : Text.substr(0, p + 1);
 }
 

@@ -20,7 +20,8 @@ String ZDLCaptionYesterday = u"Yerstarday";
 namespace {
 TZCLClassMap<TClass>* GHelperClasses = nullptr;
 
-bool IsDelimiter(Char C) { return C == u'\\' || C == u'/'; }
+// Only "/" ends a folder on Linux; a backslash is a name character, as the filters take it.
+bool IsDelimiter(Char C) { return C == u'/'; }
 
 TDateTime TodayOr(TDateTime Today) { return Today.Value != 0 ? Today : TDateTime(ZDLDayOf(Now())); }
 
@@ -237,7 +238,7 @@ TZDLGroupingTreeFileNameFieldHelper::~TZDLGroupingTreeFileNameFieldHelper() { Fr
 
 void TZDLGroupingTreeFileNameFieldHelper::AddValue(const Variant& AValue) {
   const String text = VarToStr(AValue);
-  const size_t p = text.find_last_of(u"\\/");
+  const size_t p = text.find_last_of(u'/');
   const size_t folderLength = p == String::npos ? 0 : p + 1;
   if (!FSeenFolders->Include(text.data(), static_cast<Integer>(folderLength))) return;
   size_t start = 0;
@@ -265,7 +266,7 @@ void TZDLGroupingTreeFileNameFieldHelper::AddValue(const Variant& AValue) {
 void TZDLGroupingTreeFileNameFieldHelper::BuildFilter(TZDLFieldFilterGroup* Filter, const Variant& AValue,
                                                       bool ExcludeChildren) {
   String path = VarToStr(AValue);
-  const size_t p = path.find_last_of(u"\\/");
+  const size_t p = path.find_last_of(u'/');
   if (p != String::npos && p + 1 != path.size()) path += path[p];
   Filter->Add(FField, Variant(path), Variant(static_cast<short>(ExcludeChildren ? 1 : 0)), ffoBeginsWith);
 }

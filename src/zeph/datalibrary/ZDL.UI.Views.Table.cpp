@@ -395,6 +395,8 @@ void TZDLTableViewSubClass::SetViewMode(TZDLTableViewMode Mode) {
   if (!IsViewModeAvailable(Mode)) Mode = tvmDefault;
   if (Mode == FViewMode) return;
   TLockedUpdate update(this);
+  // The drag objects point into the content view info that the new mode replaces.
+  if (GetDragAndDropController()) GetDragAndDropController()->Cancel();
   if (!IsSwitchingController()) FColumnSets->Save();
   FViewMode = Mode;
   GetOptionsBehavior()->SetGroups(Mode != tvmDefault);

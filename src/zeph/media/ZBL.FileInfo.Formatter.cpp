@@ -318,8 +318,9 @@ String TZBLFileInfoFormatStringFactory::ExtractDir(const String& FileName, Integ
     if (result.empty()) result = zcExcludeTrailingPathDelimiter(zcExtractFilePath(FileName));
     return result;
   }
-  // A file in the root of a mount point shows the drive's name rather than a bare path.
-  if (!folder.empty()) {
+  // A parent folder counted in levels of a file in the root of a mount point is the drive's name
+  // rather than a bare path; the whole folder ("/" say) is kept.
+  if (Levels > 0 && !folder.empty()) {
     const String root = zcIncludeTrailingPathDelimiter(folder);
     if (TZCLDriveManager::NormalizeRoot(root) == root) result.clear();
   }

@@ -483,6 +483,8 @@ IPtr<IZCLDropSourceDataFiles> TZEPHFileManager::CreateDropSourceData(const TZCLS
   providers.Add(new TZCLDragDropDataProviderFileURIs(data.get()));
 
   TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
+  // Names differing in case are two files on Linux: both are dragged.
+  files->SetIgnoreCase(false);
   bool needStreams = false;
   if (Names)
     for (Integer i = 0; i < Names->GetCount(); ++i) {

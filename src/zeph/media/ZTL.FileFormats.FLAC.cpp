@@ -206,7 +206,8 @@ bool TZTLTagsContainerFLAC::DoSave(TStream* Stream) {
   writeKept(false);
   WriteBlockHeader(&area, BlockVorbisComment, comments.GetSize(), false);
   StreamCopyRange(&area, &comments, 0, comments.GetSize());
-  writeKept(true);
+  // Deleting the tag takes every picture with it, the back cover and the leaflet too.
+  if (!FTag->GetDeleteTagOnSave()) writeKept(true);
   if (picture.GetSize() > 0) {
     WriteBlockHeader(&area, BlockPicture, picture.GetSize(), false);
     StreamCopyRange(&area, &picture, 0, picture.GetSize());

@@ -21,9 +21,10 @@ const TZBLFileInfoCustomField* Field(const TZBLFileInfo* Info, std::string_view 
   return field;
 }
 
+// A time may be followed by a blank, as before "-->" or at the end of a hand-written comment.
 bool ParseTime(const String& Text, Double& Seconds) {
   const Char* p = Text.c_str();
-  return TZCLTimeFormat::Parse(p, Seconds) && *p == 0;
+  return TZCLTimeFormat::Parse(p, Seconds);
 }
 
 }  // namespace

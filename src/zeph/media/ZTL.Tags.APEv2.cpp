@@ -220,7 +220,10 @@ void TZTLTagAPEv2::Load(TZTLTag* Tag, TStream* Stream) {
   Tag->SetSize(TZTLAPEv2Codec::Read(Stream, items));
   TZTLTagAPEv2Filer filer(Tag, Stream);
   for (TZTLAPEv2Item& item : items) {
-    if (item.IsBinary() && TagsSameName(item.Key, CoverKey) && !Tag->GetAlbumArt()) {
+    if (item.IsBinary() && TagsSameName(item.Key, CoverKey)) {
+      // A second cover is dropped: written back before the album art, it would replace it on the
+      // next load, so a new or cleared cover would not stick.
+      if (Tag->GetAlbumArt()) continue;
       const size_t nul = item.Value.find('\0');
       const size_t start = nul == std::string::npos ? item.Value.size() : nul + 1;
       if (start < item.Value.size()) {

@@ -100,8 +100,8 @@ String TZEPHXSPFSchema::Application(StringView Name) { return String(kHost) + u"
 
 String TZEPHXSPFSchema::FileNameToURI(const String& Name, bool Relative) {
   if (zcIsURL(Name)) return Name;
-  String path = Name;
-  std::replace(path.begin(), path.end(), u'\\', u'/');
+  // A backslash is a name character on Linux: it is escaped ("%5C"), not made a folder.
+  const String& path = Name;
   const std::string bytes = StringToUTF8(path);
   String r;
   r.reserve(bytes.size() + 8);
@@ -818,15 +818,14 @@ TZEPHXSPFReader::~TZEPHXSPFReader() = default;
 
 String TZEPHXSPFReader::ConvertFileName(const String& Name) {
   String name = TZEPHPlaylistFormatCustomTextReader::ConvertFileName(TZEPHXSPFSchema::FileNameFromURI(Name));
-  if (FRelocation == 1 && StartsText(FStoredFolder, name)) {
+  if (FRelocation == 1 && StartsStr(FStoredFolder, name)) {
     TZEPHFileManager* manager = GetFileManager();
     if (manager->FileExists(name))
       FRelocation = 0;
     else
       FRelocation = manager->FileExists(FCurrentFolder + name.substr(FStoredFolder.size())) ? 2 : 0;
   }
-  if (FRelocation == 2 && StartsText(FStoredFolder, name)) name = FCurrentFolder + name.substr(FStoredFolder.size());
-  if (name.find(u'\\') != String::npos && !zcIsURL(name)) std::replace(name.begin(), name.end(), u'\\', u'/');
+  if (FRelocation == 2 && StartsStr(FStoredFolder, name)) name = FCurrentFolder + name.substr(FStoredFolder.size());
   return name;
 }
 
@@ -852,7 +851,8 @@ void TZEPHXSPFReader::SetStoredLocation(const String& URI) {
   if (FFileName.empty()) return;
   const String storedFolder = zcExtractFilePath(TZEPHXSPFSchema::FileNameFromURI(URI));
   const String currentFolder = zcExtractFilePath(FFileName);
-  if (storedFolder.empty() || SameText(storedFolder, currentFolder)) return;
+  // Folders differing in case are different folders on Linux.
+  if (storedFolder.empty() || storedFolder == currentFolder) return;
   FStoredFolder = storedFolder;
   FCurrentFolder = currentFolder;
   FRelocation = 1;

@@ -146,8 +146,9 @@ String TZEPHPlaylistFormatCustomTextWriter::MakeRelative(const String& Name, con
   }
   const String rest = base.substr(common.size());
   Integer levels = 0;
+  // A backslash is a name character on Linux, not a folder level.
   for (Char c : rest)
-    if (c == u'/' || c == u'\\') ++levels;
+    if (c == u'/') ++levels;
   const String drive = zcExtractFileDrive(Name);
   // Far below a shared root the name is kept from the root on rather than climbing all the way.
   if (levels > 2 && common.size() == drive.size() + 1 && StartsText(drive, common)) return Name.substr(drive.size());

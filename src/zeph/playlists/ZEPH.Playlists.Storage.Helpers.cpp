@@ -336,7 +336,7 @@ void TZEPHPlaylistStorageSortByTemplateHelper::SortItems(TZEPHPlaylistItems* Ite
   for (Integer i = 0; i < count; ++i) list[i] = static_cast<Row*>(order[static_cast<size_t>(i)])->Item;
 }
 
-TZEPHPlaylistItemsFilter::TZEPHPlaylistItemsFilter() : FFileNames(new TZCLStringSet(true, 2048)) {}
+TZEPHPlaylistItemsFilter::TZEPHPlaylistItemsFilter() : FFileNames(new TZCLStringSet(false, 2048)) {}
 
 TZEPHPlaylistItemsFilter::~TZEPHPlaylistItemsFilter() { delete FFileNames; }
 

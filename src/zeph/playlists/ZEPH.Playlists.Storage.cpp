@@ -29,6 +29,7 @@
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "rtl/RTL.Streams.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zeph/media/ZEPH.FileInfo.Formatter.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.FilesRemover.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Folders.h"
@@ -133,6 +134,11 @@ bool TZEPHPlaylistItem::IsFirstInGroup() const { return FGroup != nullptr && FGr
 bool TZEPHPlaylistItem::IsLastInGroup() const { return FGroup != nullptr && FGroup->GetItems()->Last() == this; }
 bool TZEPHPlaylistItem::IsPlaying() const { return FPlaybackQueueIndex == FStorage->GetPlaybackCursor(); }
 bool TZEPHPlaylistItem::IsVisible() const { return FGroup == nullptr || FGroup->GetExpanded(); }
+
+String TZEPHPlaylistItem::GetDisplayTitle() const {
+  const String& title = GetValue(fitTitle);
+  return title.empty() ? DisplayTitleFromFileName(GetFileName()) : title;
+}
 
 bool TZEPHPlaylistItem::NeedsInfo() const {
   if (HasItemFlag(zpifIsInternetStream)) return GetTitle().empty();
@@ -260,7 +266,7 @@ bool TZEPHPlaylistItems::FindByFileName(const String& FileName, Integer From, In
   const Cardinal hash = ZEPHPlaylistFileNameHash(FileName);
   for (Integer i = std::max(From, 0); i < GetCount(); ++i) {
     TZEPHPlaylistItem* item = Get(i);
-    if (item->GetFileNameHash() == hash && SameText(item->GetFileName(), FileName)) {
+    if (item->GetFileNameHash() == hash && item->GetFileName() == FileName) {
       Index = i;
       return true;
     }
@@ -521,11 +527,12 @@ TZEPHPlaylistItem* TZEPHPlaylistStorage::AddEntry(const String& FileName) {
 }
 
 void TZEPHPlaylistStorage::RenameFileInEntries(const String& OldName, Cardinal Hash, const String& NewName) {
-  if (!FLoaded) return;
+  // A playlist not shown yet is loaded first: its entries would otherwise keep the old name.
+  if (!EnsureLoaded()) return;
   BeginUpdate();
   for (Integer i = 0; i < FItems->GetCount(); ++i) {
     TZEPHPlaylistItem* item = FItems->Get(i);
-    if (item->GetFileNameHash() == Hash && SameText(item->GetFileName(), OldName)) {
+    if (item->GetFileNameHash() == Hash && item->GetFileName() == OldName) {
       item->SetFileName(NewName);
       item->Changed(zpcEntryInfo);
     }
@@ -1909,7 +1916,7 @@ void TZEPHPlaylistStorage::Shuffle(Integer Mode) {
 }
 
 namespace {
-// Entries by file name (compared as SameText does), for merging a file list in linear time.
+// Entries by file name (compared exactly, as Linux names are), for merging a file list in linear time.
 class TZEPHPlaylistFileNameIndex {
  public:
   explicit TZEPHPlaylistFileNameIndex(TZEPHPlaylistItems* AItems) : FItems(AItems) {
@@ -1922,7 +1929,7 @@ class TZEPHPlaylistFileNameIndex {
     if (bucket == FBuckets.end()) return -1;
     std::vector<Integer>& indexes = bucket->second;
     for (auto it = indexes.begin(); it != indexes.end(); ++it) {
-      if (!SameText(FItems->Get(*it)->GetFileName(), Name)) continue;
+      if (FItems->Get(*it)->GetFileName() != Name) continue;
       const Integer index = *it;
       if (Take) indexes.erase(it);
       return index;

@@ -74,6 +74,8 @@ class TZEPHPlaylistItem : public TZEPHPlaylistCustomItem, public IZCLObjectLinks
   bool IsLastInGroup() const;
   bool IsPlaying() const;
   bool IsVisible() const;
+  // The Title, else the title made from the file name.
+  String GetDisplayTitle() const override;
   bool NeedsInfo() const;
   void ResetInfo();
   bool IsSelected() const { return HasItemFlag(zpifSelected); }
@@ -244,6 +246,8 @@ struct IZEPHPlaybackQueueItemInternal : virtual IInterface {
   virtual bool IsSource(TObject* Source) = 0;
   virtual bool HasFlags(Cardinal Flags) = 0;
   virtual TZEPHPlaylistItem* GetEntry() = 0;
+  // The entry's plugin view; nil without an entry.
+  virtual IPtr<IZEPHPlaylistItem> GetEntryInterface() = 0;
   // E_NOTIMPL when no offset was given.
   virtual HRESULT GetOffset(Single& Seconds) = 0;
   virtual void SetFlags(Cardinal Flags, bool Value) = 0;
@@ -265,6 +269,7 @@ class TZEPHPlaybackQueueItem : public TZEPHSimpleObjectAdapter,
   bool IsSource(TObject* Source) override { return Source != nullptr && Source == FSource; }
   bool HasFlags(Cardinal Flags) override { return (FFlags & Flags) == Flags; }
   TZEPHPlaylistItem* GetEntry() override;
+  IPtr<IZEPHPlaylistItem> GetEntryInterface() override { return IPtr<IZEPHPlaylistItem>(FItem); }
   HRESULT GetOffset(Single& Seconds) override;
   void SetFlags(Cardinal Flags, bool Value) override { FFlags = Value ? FFlags | Flags : FFlags & ~Flags; }
   void SetEntry(TZEPHPlaylistItem* Entry, TObject* Source) override;

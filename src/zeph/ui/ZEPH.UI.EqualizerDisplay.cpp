@@ -136,9 +136,10 @@ bool TZEPHEqualizerDisplaySubClass::Track(const TPoint& P) {
 
 bool TZEPHEqualizerDisplaySubClass::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
   if (Button != mbLeft || Shift.Contains(ssDouble)) return false;
+  // The press only starts tracking: a plain click leaves the bands as they are.
   FTracking = true;
   if (!FHintWindow) FHintWindow = CreateHintWindow();
-  return Track(P);
+  return false;
 }
 
 bool TZEPHEqualizerDisplaySubClass::MouseMove(TShiftState, const TPoint& P) { return FTracking && Track(P); }

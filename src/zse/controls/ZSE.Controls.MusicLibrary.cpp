@@ -432,7 +432,7 @@ void TZSEMusicLibraryCustomControl::DragLeave(TObject*) {
     target->DoLeave();
 }
 
-void TZSEMusicLibraryCustomControl::DragOver(TObject*, TShiftState Shift, const TPoint& P, bool& Accept) {
+void TZSEMusicLibraryCustomControl::DragOver(TObject* Source, TShiftState Shift, const TPoint& P, bool& Accept) {
   TZCLTreeListSubClass* view = GetView();
   if (auto* target = dynamic_cast<TZCLTreeListDropTarget*>(view->GetDragAndDropController()->GetDropTarget())) {
     String hint;
@@ -443,14 +443,15 @@ void TZSEMusicLibraryCustomControl::DragOver(TObject*, TShiftState Shift, const 
   TZCLDropAction action = daCopy;
   TObject* object = nullptr;
   TZCLTreeListDropTargetInsertMode mode = dtimAfter;
-  view->DoDropOver(nullptr, action, object, mode, Accept);
+  // The form's drop object carries what is dropped: OnDropOver and OnDrop look at it.
+  view->DoDropOver(dynamic_cast<TZCLDropTarget*>(Source), action, object, mode, Accept);
 }
 
-void TZSEMusicLibraryCustomControl::DragDrop(TObject*, const TPoint&) {
+void TZSEMusicLibraryCustomControl::DragDrop(TObject* Source, const TPoint&) {
   TZCLTreeListSubClass* view = GetView();
   auto* controller = dynamic_cast<TZCLTreeListDragAndDropController*>(view->GetDragAndDropController());
   auto* node = controller ? dynamic_cast<TZCLTreeListNode*>(controller->DropTargetObject) : nullptr;
-  view->DoDrop(nullptr, daCopy, node, controller ? controller->DropTargetMode : dtimAfter);
+  view->DoDrop(dynamic_cast<TZCLDropTarget*>(Source), daCopy, node, controller ? controller->DropTargetMode : dtimAfter);
 }
 
 // ---- skin scale -------------------------------------------------------------------------------

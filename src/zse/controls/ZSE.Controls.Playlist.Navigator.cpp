@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "os/OS.Input.h"
+#include "vcl/VCL.Controls.h"
 #include "zse/controls/ZSE.Controls.Playlist.View.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zeph/base/ZBL.UI.RatingStars.h"
@@ -200,6 +201,10 @@ void TZSEPlaylistViewNavigator::ScrollStep(bool Down) {
 void TZSEPlaylistViewNavigator::Wheel(bool Down, TShiftState Shift) {
   const Integer lines = TZCLMouseWheel::GetScrollLines(Shift);
   for (Integer i = 0; i < lines; ++i) ScrollStep(Down);
+  // Another row is under the pointer now: its hint and cursor, as if the mouse had moved.
+  TPoint cursor;
+  GetCursorPos(cursor);
+  MouseMove(KeyboardStateToShiftState(), FView->ScreenToLocal(cursor));
 }
 
 void TZSEPlaylistViewNavigator::Gesture(const TGestureEventInfo& Info) {
@@ -344,7 +349,10 @@ void TZSEPlaylistViewNavigator::MouseMove(TShiftState Shift, const TPoint& P) {
   FView->SetCursor(hand ? crHandPoint : crDefault);
   if (Shift.Contains(ssLeft) && !hand && FDragDrop->State == 1) {
     FHintController->Cancel();
-    if (row == nullptr || row->Data != FDragDrop->PressedData || FDragDrop->Mode == 1) FDragDrop->StartDrag();
+    if (row == nullptr || row->Data != FDragDrop->PressedData || FDragDrop->Mode == 1) {
+      FView->SetCallout(nullptr);
+      FDragDrop->StartDrag();
+    }
   }
   if (FDragDrop->State == 0 && FView->GetCallout() == nullptr && (code == zpvhHeader || code == zpvhEntry))
     FHintController->ShowRowHint(row, P);

@@ -208,8 +208,9 @@ void TZSESeekBar::DrawWaveAndLabels(TZSERenderBuffer* Target, Integer Wave, Inte
     if (FWaveRegion && FWaveRegion->GetCount() > 0) {
       if (Limit || (!IsColorSet(overlay) && labels)) {
         const TRect* rects = FWaveRegion->GetRects();
-        const std::vector<TRect> pieces = ZSESubtractRects(std::vector<TRect>(rects, rects + FWaveRegion->GetCount()),
-                                                           IsColorSet(overlay) ? std::vector<TRect>() : boxes, Limit);
+        // The label boxes stay clear of the wave in both passes, painted with an overlay or not.
+        const std::vector<TRect> pieces =
+            ZSESubtractRects(std::vector<TRect>(rects, rects + FWaveRegion->GetCount()), boxes, Limit);
         for (const TRect& piece : pieces) Target->FillRect(piece, wave);
       } else {
         Target->FillRegionData(area, FWaveRegion, wave, nullptr, 0);

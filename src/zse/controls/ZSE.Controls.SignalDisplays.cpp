@@ -553,6 +553,12 @@ void TZSEVisualDisplay::Animate() {
   if (FTransition && FTransition->GetFinished()) FinishTransition();
 }
 
+HWND TZSEVisualDisplay::GetFullScreenWindow() {
+  if (!IsActuallyVisible()) return nullptr;
+  auto* form = dynamic_cast<TWinControl*>(GetForm());
+  return form && form->HandleAllocated() ? form->GetHandle() : nullptr;
+}
+
 void TZSEVisualDisplay::BoundsChanged() {
   TZSECustomDisplay::BoundsChanged();
   FreeAndNil(FBuffer);

@@ -253,11 +253,13 @@ class TZSEVisualDisplayBindings : public TZSECustomDisplayBindings {
 // Shows the picture of the visualization bound to "DisplayValue"; the skin's own picture slides
 // away when one appears and back when it goes.
 class TZSEVisualDisplay : public TZSECustomDisplay,
+                          public IZSEBindingClientVisualFullScreen,
                           public IZSEBindingClientVisual,
                           public IZSEBindingClientDisplay,
                           public IZCLAnimateControl {
   ZCL_CLASS(TZSEVisualDisplay, TZSECustomDisplay)
-  RTL_INTERFACES(TZSECustomDisplay, IZSEBindingClientVisual, IZSEBindingClientDisplay, IZCLAnimateControl)
+  RTL_INTERFACES(TZSECustomDisplay, IZSEBindingClientVisualFullScreen, IZSEBindingClientVisual,
+                 IZSEBindingClientDisplay, IZCLAnimateControl)
  public:
   // States: still skin picture, appearing, disappearing, live visualization, switching.
   enum : Integer { StateStatic, StateAppearing, StateDisappearing, StateLive, StateSwitching };
@@ -281,6 +283,9 @@ class TZSEVisualDisplay : public TZSECustomDisplay,
     if (FState != StateStatic) Invalidate();
   }
   void ResetData() override {}
+  // IZSEBindingClientVisualFullScreen: the form's window while the display shows in it, so full
+  // screen opens on the monitor of the skin window the user works in.
+  HWND GetFullScreenWindow() override;
   // IZSEBindingClientDisplay
   TSize GetDisplaySize() override { return TSize(GetWidth(), GetHeight()); }
   // IZCLAnimateControl

@@ -15,6 +15,7 @@
 #include "zse/providers/ZSE.Providers.Scrobbler.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
+#include "zse/providers/ZSE.Providers.Visuals.h"
 #include "zse/providers/ZSE.Providers.h"
 #include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
@@ -41,6 +42,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization,
      ProvidersPlaylistFileInfoFinalization},
     {"ZSE.Providers.PlaylistManager", ProvidersPlaylistManagerInitialization, ProvidersPlaylistManagerFinalization},
+    {"ZSE.Providers.Visuals", ProvidersVisualsInitialization, nullptr},
 };
 }  // namespace
 

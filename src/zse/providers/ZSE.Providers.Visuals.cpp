@@ -145,6 +145,16 @@ TZSEProviderVisual::~TZSEProviderVisual() {
   Free(FLock);
 }
 
+void TZSEProviderVisual::DeclareProperties(TClassDeclaration<TZSEProviderVisual>& D) {
+  using T = TZSEProviderVisual;
+  D.Property(u"AutoSwitch", &T::GetAutoSwitch, &T::SetAutoSwitch).Stored(false);
+  D.Property(u"AutoSwitchInterval", &T::GetAutoSwitchInterval, &T::SetAutoSwitchInterval).Stored(false);
+  D.Property(u"FullScreenMonitorNumber", &T::GetFullScreenMonitorNumber, &T::SetFullScreenMonitorNumber)
+      .Stored(false);
+  D.Property(u"SmoothStretch", &T::GetSmoothStretch, &T::SetSmoothStretch).Stored(false);
+  D.Event(u"OnGetData", &T::OnGetData);
+}
+
 Integer TZSEProviderVisual::GetAutoSwitchInterval() const {
   return static_cast<Integer>(FAutoSwitchTimer->GetInterval() / 60000);
 }
@@ -556,3 +566,5 @@ void TZSEFullScreenVisualDisplay::MenuPopup(TObject*) {
   separator->SetCaption(u"-");
   FMenu->GetItems()->Insert(1, separator);
 }
+
+void ProvidersVisualsInitialization() { RegisterPropertiesLazily<TZSEProviderVisual>(); }

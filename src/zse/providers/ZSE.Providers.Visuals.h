@@ -32,6 +32,7 @@ class TZSEProviderVisual : public TZSECustomProvider,
  public:
   explicit TZSEProviderVisual(TComponent* AOwner);
   ~TZSEProviderVisual() override;
+  static void DeclareProperties(TClassDeclaration<TZSEProviderVisual>& D);
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -175,3 +176,5 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
   UInt64 FLastMove = 0;
   TPopupMenu* FMenu = nullptr;
 };
+
+void ProvidersVisualsInitialization();

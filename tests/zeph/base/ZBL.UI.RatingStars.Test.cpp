@@ -10,7 +10,7 @@ namespace {
 TEST(RatingStars, ValueFromX) {
   const struct {
     Integer X, Width, Expected;
-  } cases[] = {{5, 100, 0}, {6, 100, 1}, {7, 100, 1}, {20, 100, 1}, {21, 100, 2}, {100, 100, 5},
+  } cases[] = {{5, 100, 0}, {6, 100, 0}, {7, 100, 1}, {13, 200, 0}, {14, 200, 1}, {20, 100, 1}, {21, 100, 2}, {100, 100, 5},
                {150, 100, 5}, {3, 0, 0}, {-10, 100, 0}};
   for (const auto& c : cases) EXPECT_EQ(TZBLRatingStars::ValueFromX(c.X, c.Width), c.Expected) << c.X;
 }

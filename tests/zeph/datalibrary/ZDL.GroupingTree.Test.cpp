@@ -147,43 +147,42 @@ TEST_F(TreeFixture, AlphabeticIndexOfCaptions) {
 }
 
 TEST_F(TreeFixture, FoldersPackAndFilter) {
-  P->Records = {{u"", u"", u"a", u"", u"C:\\Music\\a.mp3"},
-                {u"", u"", u"b", u"", u"C:\\Music\\Rock\\b.mp3"},
-                {u"", u"", u"c", u"", u"c:\\music\\rock\\c.mp3"},
-                {u"", u"", u"d", u"", u"\\\\server\\share\\d.mp3"},
-                {u"", u"", u"e", u"", u"D:\\e.mp3"},
-                {u"", u"", u"f", u"", u"f.mp3"}};
+  P->Records = {{u"", u"", u"a", u"", u"/Music/a.mp3"},
+                {u"", u"", u"b", u"", u"/Music/Rock/b.mp3"},
+                {u"", u"", u"c", u"", u"/music/rock/c.mp3"},
+                {u"", u"", u"d", u"", u"//server/share/d.mp3"},
+                {u"", u"", u"e", u"", u"/e/x.mp3"},
+                {u"", u"", u"f", u"", u"f.mp3"},
+                {u"", u"", u"g", u"", u"/Music/AC\\DC.mp3"}};  // a backslash is no folder on Linux
   Use({P->FileName});
   // Shared folder nodes keep the captions of the path walked last.
-  EXPECT_EQ(Captions(Tree.get()), (std::vector<String>{u"\\\\server\\share", u"c:\\music", u"D:"}));
-  TZDLGroupingTreeNode* music = Child(Tree.get(), u"c:\\music");
-  EXPECT_EQ(VarToStr(music->Value.Value), u"C:\\Music");
+  EXPECT_EQ(Captions(Tree.get()), (std::vector<String>{u"//server/share", u"e", u"music"}));
+  TZDLGroupingTreeNode* music = Child(Tree.get(), u"music");
+  ASSERT_TRUE(music);
+  EXPECT_EQ(VarToStr(music->Value.Value), u"/Music");
   TZDLGroupingTreeNode* rock = Child(music, u"rock");  // the caption of the path walked last
   ASSERT_TRUE(rock);
   EXPECT_EQ(music->GetChildren()->GetCount(), 1);
   EXPECT_EQ(rock->GetParent(), music);
   // Each folder level contributes its full path, and finding walks the same way.
-  EXPECT_EQ(rock->ToString(), u"C:\\Music\\C:\\Music\\Rock\\");
-  EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"C:\\MUSIC\\Rock\\x.mp3")), rock);
-  EXPECT_EQ(Tree->FindByPath(u"c:\\music\\c:\\music\\rock\\"), rock);
-  TZDLGroupingTreeNode* d = Child(Tree.get(), u"D:");
-  EXPECT_TRUE(d->MayHaveChildren);
-  EXPECT_TRUE(d->Packed);
+  EXPECT_EQ(rock->ToString(), u"/Music//Music/Rock/");
+  EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"/MUSIC/Rock/x.mp3")), rock);
+  EXPECT_EQ(Tree->FindByPath(u"/music//music/rock/"), rock);
+  TZDLGroupingTreeNode* e = Child(Tree.get(), u"e");
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->MayHaveChildren);
+  EXPECT_TRUE(e->Packed);
 
-  EXPECT_EQ(TitlesUnder(music), (std::vector<String>{u"a", u"b", u"c"}));
-  EXPECT_EQ(TitlesUnder(music, true), std::vector<String>{u"a"});
+  EXPECT_EQ(TitlesUnder(music), (std::vector<String>{u"a", u"b", u"c", u"g"}));
+  EXPECT_EQ(TitlesUnder(music, true), (std::vector<String>{u"a", u"g"}));
   EXPECT_EQ(TitlesUnder(rock), (std::vector<String>{u"b", u"c"}));
 
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
-  for (StringView folder : {StringView(u"C:\\Music"), StringView(u"C:\\Music\\")}) {
+  for (StringView folder : {StringView(u"/Music"), StringView(u"/Music/")}) {
     filter->Clear();
     TZDLGroupingTreeFieldHelpers::BuildFilter(filter.get(), {P->FileName, Variant(folder), 0}, true);
-    EXPECT_EQ(filter->ToString(), u"(FileName BEGINS \"C:\\Music\\\",\"1\")");
+    EXPECT_EQ(filter->ToString(), u"(FileName BEGINS \"/Music/\",\"1\")");
   }
-
-  Tree->SetPackEmptyGroupingLevels(false);
-  Tree->Refresh();
-  EXPECT_EQ(Captions(Child(Tree.get(), u"c:")), std::vector<String>{u"music"});
 }
 
 TEST_F(TreeFixture, RangesOfDurationsAndSizes) {

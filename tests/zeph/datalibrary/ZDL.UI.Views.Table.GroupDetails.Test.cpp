@@ -296,3 +296,29 @@ TEST_F(GroupDetailsFixture, PreviewPlaceholderFollowsTheZoomAndIsMadeAgainAfterA
   painter->Reset();
   EXPECT_EQ(painter->GetPreviewPlaceholder()->GetSize(), TSize(40, 40));
 }
+
+// A switch of the view mode frees the panel the resize drag holds: the drag ends first.
+TEST_F(GroupDetailsFixture, ASwitchOfTheViewModeCancelsARunningPanelResize) {
+  auto* style = static_cast<TZDLStyleTableView*>(V->GetStyle());
+  style->SetGroupDetailsAllowResize(true);
+  Form->Show();
+  Enter(true);
+  V->SetGroupDetailsAreaWidth(200);
+  Headless::RunUntilIdle();
+  const TPoint edge(Area()->GetBounds().Right - 3, Area()->GetViewItemsArea().Top + 50);
+  V->UpdateHitTest(edge);
+  ASSERT_TRUE(V->GetHitTest()->GetHitObjectFlag(ZDLHitGroupDetailsResize));
+  V->MouseDown(TMouseButton::Left, {ssLeft}, edge.X, edge.Y);
+  ASSERT_TRUE(V->GetMouseCapture());
+  V->MouseMove({ssLeft}, edge.X + 30, edge.Y);
+  TZCLCompoundControlDragAndDropController* drag = V->GetDragAndDropController();
+  ASSERT_TRUE(drag->GetIsActive());
+  ASSERT_TRUE(dynamic_cast<TZDLTableViewGroupDetailsAreaResizeDragObject*>(drag->GetDragObject()));
+  V->SetViewMode(tvmAlbumThumbnails);
+  ASSERT_EQ(V->GetViewMode(), tvmAlbumThumbnails);
+  EXPECT_FALSE(drag->GetIsActive());
+  EXPECT_EQ(drag->GetDragObject(), nullptr);
+  V->MouseMove({ssLeft}, edge.X + 60, edge.Y);
+  V->MouseUp(TMouseButton::Left, {}, edge.X + 60, edge.Y);
+  Headless::RunUntilIdle();
+}

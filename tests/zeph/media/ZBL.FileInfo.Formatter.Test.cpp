@@ -146,6 +146,10 @@ TEST_F(FileInfoTemplates, FileMacros) {
   const String root = Eval(u"%FileParentDir(1)");
   EXPECT_FALSE(root.empty());
   EXPECT_EQ(Eval(u"%FileDir"), root);
+  // Without the flag the folder itself is shown, the root too.
+  Context->Flags &= ~zfcfFileDirAsParentDir;
+  EXPECT_EQ(Eval(u"%FileDir"), u"/");
+  EXPECT_EQ(Eval(u"%D"), u"/");
 }
 
 TEST_F(FileInfoTemplates, PreviewRecord) {

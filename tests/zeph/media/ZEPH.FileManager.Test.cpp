@@ -195,6 +195,19 @@ TEST_F(FileManager, DragOffersTheNamesAndTheExistingRealFiles) {
   Free(names);
 }
 
+TEST_F(FileManager, DragCopiesBothFilesOfNamesDifferingInCase) {
+  WriteFile(Root + "/Song.mp3");
+  WriteFile(Root + "/song.mp3");
+  TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
+  for (const char16_t* name : {u"Song.mp3", u"song.mp3", u"Song.mp3"}) names->Add(Dir + name);
+  TObjectHolder<TZCLDropSource> source(Create<TZCLDropSource>(nullptr, nullptr));
+  IPtr<IZCLDropSourceDataFiles> data = M->CreateDropSourceData(names.Get(), source.Get());
+  ASSERT_EQ(data->GetCount(), 2);
+  EXPECT_EQ(data->GetName(0), Dir + u"Song.mp3");
+  EXPECT_EQ(data->GetName(1), Dir + u"song.mp3");
+  data = nullptr;
+}
+
 TEST_F(FileManager, StaleContainerIsOpenedAgain) {
   IPtr<IZEPHVirtualFile> file;
   ASSERT_TRUE(M->GetVirtualFile(Dir + u"album.cue:Track 01", file));

@@ -175,6 +175,22 @@ TEST(FlacContainer, SaveRebuildsTheMetadataAndKeepsOtherPictures) {
   EXPECT_EQ(again->GetStreamInfo().Duration, 10000u);
 }
 
+TEST(FlacContainer, DeletingTheTagDropsEveryPicture) {
+  TFile file(FullFile());
+  auto flac = file.Load();
+  ASSERT_TRUE(flac->GetLoaded());
+  flac->GetTag()->SetDeleteTagOnSave(true);
+  flac->Save();
+  std::string rest;
+  std::vector<Byte> types;
+  for (const TParsedBlock& block : Blocks(file.Bytes(), rest)) types.push_back(block.Type);
+  EXPECT_EQ(types, (std::vector<Byte>{0, 3, 5, 4, 1}));
+  EXPECT_EQ(rest, Audio);
+  auto again = file.Load();
+  ASSERT_TRUE(again->GetLoaded());
+  EXPECT_EQ(ArtOf(again->GetTag()), "");
+}
+
 TEST(FlacContainer, LeadingID3v2AndBareStreamInfo) {
   std::string id3("ID3\x03\0\0\0\0\0\x10", 10);
   id3 += std::string(16, '\0');

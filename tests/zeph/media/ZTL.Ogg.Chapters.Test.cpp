@@ -58,6 +58,22 @@ TEST(OggChapters, SkipsTimesThatDoNotParse) {
   EXPECT_DOUBLE_EQ(chapters[1]->Finish, 4800.25);
 }
 
+TEST(OggChapters, ATimeFollowedByABlankStillParses) {
+  TZBLFileInfo info;
+  info.GetStreamInfo().Duration = 600000;
+  info.GetCustomFields()->Add("CHAPTER001", "00:01:30.500 ");
+  info.GetCustomFields()->Add("CHAPTER002", "00:02:00.000 -->00:03:00.000 ");
+  info.GetCustomFields()->Add("CHAPTER003", "00:04:00x");  // no time: skipped
+  info.GetCustomFields()->Add("CHAPTER004", "00:05:00");
+  TZBLChapters chapters;
+  TZBLOggChapters::LoadChapters(&chapters, &info);
+  ASSERT_EQ(chapters.GetCount(), 3);
+  EXPECT_DOUBLE_EQ(chapters[0]->Start, 90.5);
+  EXPECT_DOUBLE_EQ(chapters[1]->Start, 120);
+  EXPECT_DOUBLE_EQ(chapters[1]->Finish, 180);
+  EXPECT_DOUBLE_EQ(chapters[2]->Start, 300);
+}
+
 TEST(OggChapters, FormatsTimes) {
   const struct {
     Double Seconds;

@@ -5,6 +5,7 @@
 
 #include "rtl/RTL.Streams.h"
 #include "zeph/media/TagFileTestSupport.h"
+#include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zeph/media/ZTL.Tags.APEv2.h"
 
 namespace {
@@ -176,5 +177,35 @@ TEST(APEv2, CutTextsReadBackAsLoaded) {
     TZTLTagAPEv2::Save(&tag, &f.Stream);
     TZTLTagAPEv2 again(&f.Stream);
     EXPECT_EQ(again.GetValue(c.Index), loaded);
+  }
+}
+
+// A tag holding the front cover twice: the first is the album art, and a cover set or cleared
+// afterwards is what the next load finds.
+TEST(APEv2, ASecondCoverDoesNotComeBackAsTheAlbumArt) {
+  const std::string items = Item("Cover Art (Front)", std::string("a.jpg\0FIRST", 11), APEv2ItemBinary) +
+                            Item("Cover Art (Front)", std::string("b.jpg\0SECOND", 12), APEv2ItemBinary) +
+                            Item("Title", "T");
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear);
+    TFile f(Audio + Tag(items, 3));
+    TZTLTagAPEv2 tag(&f.Stream);
+    ASSERT_TRUE(tag.GetAlbumArt());
+    EXPECT_EQ(tag.GetAlbumArt()->GetDataSize(), 5);
+    IPtr<IZCLDataContainer> art;
+    if (!clear) {
+      art = IPtr<IZCLDataContainer>(Create<TZCLDataContainer>());
+      art->GetStream()->WriteBuffer("NEW", 3);
+    }
+    tag.SetAlbumArt(art);
+    TZTLTagAPEv2::Save(&tag, &f.Stream);
+    TZTLTagAPEv2 again(&f.Stream);
+    EXPECT_EQ(again.GetTitle(), u"T");
+    if (clear) {
+      EXPECT_FALSE(again.GetAlbumArt());
+    } else {
+      ASSERT_TRUE(again.GetAlbumArt());
+      EXPECT_EQ(std::string(static_cast<const char*>(again.GetAlbumArt()->GetData()), 3), "NEW");
+    }
   }
 }

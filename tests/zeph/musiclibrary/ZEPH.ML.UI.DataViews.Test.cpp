@@ -121,7 +121,7 @@ TEST_F(GroupingFixture, CollectFileNamesFollowsTableFilterAndLetter) {
   SettleAll();
   names->Clear();
   V->CollectFileNames(names.get(), nullptr);
-  EXPECT_EQ(Strings(names.get()), (std::vector<String>{u"C:\\Music\\Queen\\Jazz\\03.mp3"}));
+  EXPECT_EQ(Strings(names.get()), (std::vector<String>{u"/Music/Queen/Jazz/03.mp3"}));
 
   // A letter cell's drag carries the files of that letter whatever the tree shows.
   names->Clear();
@@ -129,7 +129,7 @@ TEST_F(GroupingFixture, CollectFileNamesFollowsTableFilterAndLetter) {
   V->CollectDragFileNames(names.get(), &letter);
   got = Strings(names.get());
   std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (std::vector<String>{u"D:\\Jazz\\Miles\\01.flac", u"D:\\Jazz\\Miles\\03.flac"}));
+  EXPECT_EQ(got, (std::vector<String>{u"/Jazz/Miles/01.flac", u"/Jazz/Miles/03.flac"}));
 }
 
 TEST_F(GroupingFixture, DeleteGoesThroughTheControllerOrNowhere) {
@@ -212,7 +212,7 @@ TEST_F(TableFixture, DeleteWithoutTheInterfaceDoesNothing) {
 
 TEST_F(TableFixture, FindByFileNameIgnoresCase) {
   Attach();
-  TZDLTableViewNode* node = V->FindByFileName(u"c:\\MUSIC\\queen\\01.mp3");
+  TZDLTableViewNode* node = V->FindByFileName(u"/MUSIC/queen/01.mp3");
   ASSERT_TRUE(node);
   EXPECT_EQ(VarToStr(node->GetFieldValue(P()->Title)), u"Innuendo");
   EXPECT_EQ(V->FindByFileName(u"missing.mp3"), nullptr);
@@ -231,13 +231,13 @@ TEST_F(TableFixture, ShortLinkKeepsTheFocusedFileWhenItComesBack) {
     SettleAll();
   };
   // The file is among the new rows: it is focused again.
-  click(u"C:\\Music\\Queen\\12.mp3", u"C:\\Music\\Queen\\12.mp3", artist);
+  click(u"/Music/Queen/12.mp3", u"/Music/Queen/12.mp3", artist);
   ASSERT_EQ(V->GetRootNode()->GetChildrenCount(), 3);
-  EXPECT_EQ(V->GetNodeFileName(V->GetFocusedNode()), u"C:\\Music\\Queen\\12.mp3");
+  EXPECT_EQ(V->GetNodeFileName(V->GetFocusedNode()), u"/Music/Queen/12.mp3");
   EXPECT_EQ(V->GetMLFetchDataHelper()->FocusFileName, u"");
 
   // It is not: nothing is focused.
-  click(u"C:\\Music\\Queen\\12.mp3", u"C:\\Music\\Queen\\Jazz\\03.mp3", album);
+  click(u"/Music/Queen/12.mp3", u"/Music/Queen/Jazz/03.mp3", album);
   ASSERT_EQ(V->GetRootNode()->GetChildrenCount(), 1);
   EXPECT_EQ(V->GetFocusedNode(), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -117,10 +118,27 @@ TEST_F(ControllerFixture, RenamedFilesReachEveryPlaylist) {
   a->AddEntry(u"/m/old.mp3");
   b->AddEntry(u"/m/other.mp3");
   b->AddEntry(u"/M/OLD.mp3");
+  b->AddEntry(u"/m/old.mp3");
+  // A playlist opened from a file and not shown yet is renamed too.
+  const std::string listFile = Folder + "/opened.m3u";
+  {
+    std::FILE* f = std::fopen(listFile.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("/m/old.mp3\n/m/Old.mp3\n", f);
+    std::fclose(f);
+  }
+  TZEPHPlaylistStorage* opened = Controller->OpenPlaylist(UTF8ToString(listFile), false);
+  ASSERT_NE(opened, nullptr);
+  ASSERT_FALSE(opened->IsLoaded());
   TZCLIPCHub::Send(TZCLIPCHub::GetMessageID(u"ZEPH:FileChanged"), u"/m/old.mp3|1|/m/new.mp3");
   EXPECT_EQ(a->GetItems()->Get(0)->GetFileName(), u"/m/new.mp3");
+  // Names differing in case are other files on Linux.
   EXPECT_EQ(b->GetItems()->Get(0)->GetFileName(), u"/m/other.mp3");
-  EXPECT_EQ(b->GetItems()->Get(1)->GetFileName(), u"/m/new.mp3");
+  EXPECT_EQ(b->GetItems()->Get(1)->GetFileName(), u"/M/OLD.mp3");
+  EXPECT_EQ(b->GetItems()->Get(2)->GetFileName(), u"/m/new.mp3");
+  ASSERT_EQ(opened->GetItems()->GetCount(), 2);
+  EXPECT_EQ(opened->GetItems()->Get(0)->GetFileName(), u"/m/new.mp3");
+  EXPECT_EQ(opened->GetItems()->Get(1)->GetFileName(), u"/m/Old.mp3");
 }
 
 TEST_F(ControllerFixture, NamePromptAndPlaybackStart) {

@@ -59,7 +59,7 @@ TEST_F(Editing, InsertingAtPositionsAndSkippingPresentFiles) {
   EXPECT_TRUE(Playlist->GetUserReordered());
 
   // Present files add nothing and their entry takes the focus.
-  Playlist->InsertFiles(Names({u"/m/new.mp3", u"/M/B.mp3"}).get(), zpafSkipPresent | zpafFocus, -1, 1);
+  Playlist->InsertFiles(Names({u"/m/new.mp3", u"/m/b.mp3"}).get(), zpafSkipPresent | zpafFocus, -1, 1);
   EXPECT_EQ(Items()->GetCount(), 7);
   EXPECT_EQ(Playlist->GetFocusedObject(), Items()->Get(1));
 
@@ -127,16 +127,16 @@ TEST_F(Editing, SyncFromListKeepsInformationAndDropsTheRest) {
 }
 
 TEST_F(Editing, SyncFromListMatchesRepeatedNamesInOrder) {
-  // Names compare ignoring case; each listed name takes the next entry of that name.
+  // Each listed name takes the next entry of that name; names differing in case are two files.
   AddTitled({u"a", u"b", u"A", u"c"});
-  Playlist->SyncFromList(Names({u"/m/a.mp3", u"/m/c.mp3", u"/m/a.mp3", u"/m/a.mp3", u"/m/b.mp3"}).get(), String());
+  Playlist->SyncFromList(Names({u"/m/a.mp3", u"/m/c.mp3", u"/m/A.mp3", u"/m/a.mp3", u"/m/b.mp3"}).get(), String());
   EXPECT_EQ(Titles(), u"a c A  b ");
   EXPECT_EQ(Files(), u"a.mp3 c.mp3 A.mp3 a.mp3 b.mp3 ");
 
   // In the user's order every listed name updates the first entry of that name.
   Playlist->MarkUserReordered();
   Playlist->SyncFromList(Names({u"/m/c.mp3", u"/m/A.mp3", u"/m/a.mp3", u"/m/n.mp3", u"/m/N.mp3"}).get(), String());
-  EXPECT_EQ(Files(), u"a.mp3 c.mp3 A.mp3 a.mp3 n.mp3 ");
+  EXPECT_EQ(Files(), u"a.mp3 c.mp3 A.mp3 a.mp3 n.mp3 N.mp3 ");
 }
 
 TEST_F(Editing, DeletingThePlayingEntryAsksForARestart) {

@@ -58,6 +58,9 @@ TEST(PlaylistRelativeNames, MadeRelativeToTheBaseFolder) {
       {u"/music/lists", u"/music/lists/sub/c.mp3", u"sub/c.mp3"},
       {u"/music/lists", u"/MUSIC/Lists/sub/c.mp3", u"../../MUSIC/Lists/sub/c.mp3"},  // case tells folders apart
       {u"/A/B", u"/X/y.mp3", u"../../X/y.mp3"},
+      // A backslash belongs to the folder's name: one level up, not two.
+      {u"/m/AC\\DC/", u"/m/x.mp3", u"../x.mp3"},
+      {u"/m/AC\\DC/lists/", u"/m/x.mp3", u"../../x.mp3"},
       // More than two levels below the shared root: kept from the root on.
       {u"/A/B/C/D", u"/X/y.mp3", u"/X/y.mp3"},
       {u"", u"/X/y.mp3", u"/X/y.mp3"},

@@ -223,6 +223,7 @@ TEST(XspfFormat, LocationsAreUrisThatReadBackUnchanged) {
       {u"/a/x #1?.mp3", false, u"file:///a/x%20%231%3F.mp3"},
       {u"/a/\u00e9\u4e2d.mp3", false, u"file:///a/%C3%A9%E4%B8%AD.mp3"},
       {u"sub/c d.mp3", true, u"sub/c%20d.mp3"},
+      {u"/m/AC\\DC/a.mp3", false, u"file:///m/AC%5CDC/a.mp3"},  // a name character, not a folder
       {u"http://h/x y", false, u"http://h/x y"},
   };
   for (const Case& c : cases) {
@@ -262,6 +263,18 @@ TEST(XspfFormat, AMovedPlaylistFindsItsFilesAgain) {
   ASSERT_TRUE(TZEPHPlaylistFormats::Read(UTF8ToString(folder + "/now/stays.xspf"), s.get()));
   ASSERT_EQ(s->Entries.size(), 3u);
   EXPECT_EQ(s->Entries[1].File, folder + "/was/b.mp3");
+
+  // A folder differing in case is another folder: the list moved; a backslash stays in its name.
+  const std::string caps = "<playlist xmlns=\"http://xspf.org/ns/0/\"><location>file://" + folder +
+                           "/Now/caps.xspf</location><trackList>"
+                           "<track><location>file://" + folder + "/Now/a.mp3</location></track>"
+                           "<track><location>file:///m/AC%5CDC/c.mp3</location></track></trackList></playlist>";
+  WriteFile(folder + "/now/caps.xspf", caps);
+  IPtr<TRecorder> c(Create<TRecorder>());
+  ASSERT_TRUE(TZEPHPlaylistFormats::Read(UTF8ToString(folder + "/now/caps.xspf"), c.get()));
+  ASSERT_EQ(c->Entries.size(), 2u);
+  EXPECT_EQ(c->Entries[0].File, folder + "/now/a.mp3");
+  EXPECT_EQ(c->Entries[1].File, "/m/AC\\DC/c.mp3");
   std::filesystem::remove_all(folder);
 }
 

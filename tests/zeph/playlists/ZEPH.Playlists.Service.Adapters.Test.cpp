@@ -147,8 +147,14 @@ TEST_F(PlaylistAdapters, QueueItemOffsetAndEntry) {
   EXPECT_EQ(item->GetOffset(seconds), E_NOTIMPL);
 
   TZEPHPlaylistItem* entry = Playlist->GetItems()->Get(0);
+  EXPECT_EQ(item->GetEntryInterface().get(), nullptr);
   item->SetEntry(entry, Playlist);
   EXPECT_EQ(item->GetEntry(), entry);
+  // Through the internal interface the entry's plugin view is the entry's adapter.
+  IPtr<IZEPHPlaybackQueueItemInternal> internal(item.get());
+  IPtr<IZEPHPlaylistItem> view = internal->GetEntryInterface();
+  ASSERT_NE(view.get(), nullptr);
+  EXPECT_EQ(view.get(), TZEPHPlaylistAdapters::GetItemAdapter(entry).get());
   EXPECT_EQ(item->SetValueAsObject(1, IPtr<IZEPHString>(Create<TZEPHStringAdapter>(u"x")).get()), E_NOINTERFACE);
   EXPECT_EQ(item->GetEntry(), entry);
   // A freed entry reads as none.

@@ -81,9 +81,11 @@ TEST_F(PlaylistFixture, NewEntryStateAndTexts) {
 
   Integer index = -1;
   Playlist->AddEntry(u"/music/B.mp3");
-  EXPECT_TRUE(Items()->FindByFileName(u"/MUSIC/b.MP3", 0, index));
+  // Names differing in case are two files on Linux.
+  EXPECT_FALSE(Items()->FindByFileName(u"/MUSIC/b.MP3", 0, index));
+  EXPECT_TRUE(Items()->FindByFileName(u"/music/B.mp3", 0, index));
   EXPECT_EQ(index, 1);
-  EXPECT_FALSE(Items()->FindByFileName(u"/music/b.mp3", 2, index));
+  EXPECT_FALSE(Items()->FindByFileName(u"/music/B.mp3", 2, index));
 }
 
 TEST_F(PlaylistFixture, DebuggedPlayerShowsTheOrderOfPlayOnTheSecondLine) {

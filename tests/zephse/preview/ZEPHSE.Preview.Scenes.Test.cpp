@@ -4,6 +4,9 @@
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
+#include "zse/providers/ZSE.Providers.Visuals.h"
+#include "zse/script/ZSE.Script.Program.h"
+#include "zse/script/ZSE.Script.Statements.h"
 #include "zeph/media/ZBL.FileInfo.Formatter.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
@@ -266,3 +269,53 @@ TEST_F(PreviewScenes, SceneServicesAnswerAsTheTrayAndMainWindowWould) {
 }
 
 }  // namespace
+
+// An entry without tags shows the title the player makes from its name: the file name without
+// folder and extension, a stream's whole address.
+TEST_F(PreviewScenes, UntaggedEntriesShowATitleFromTheirName) {
+  TZEPHPlaylistController* controller = PlaylistController();
+  TZEPHPlaylistStorage* playlist = controller->NewPlaylist(u"Untagged", false);
+  ASSERT_NE(playlist, nullptr);
+  TZEPHPlaylistItem* file = playlist->AddEntry(u"/m/AC\\DC/Back In Black.mp3");
+  TZEPHPlaylistItem* stream = playlist->AddEntry(u"http://radio.example/live");
+  TZEPHPlaylistItem* tagged = playlist->AddEntry(u"/m/b.mp3");
+  tagged->SetValue(fitTitle, u"Tagged");
+  EXPECT_EQ(file->GetDisplayTitle(), u"Back In Black");
+  EXPECT_EQ(file->GetDisplayText(), u"Back In Black");
+  EXPECT_EQ(stream->GetDisplayText(), u"http://radio.example/live");
+  EXPECT_EQ(tagged->GetDisplayText(), u"Tagged");
+  controller->ClosePlaylist(playlist, 2);
+}
+
+// A skin script sets the visualization provider's published settings by name.
+TEST_F(PreviewScenes, AScriptSetsTheVisualProvidersSettings) {
+  auto* visual = Find<TZSEProviderVisual>(u"prvVisual");
+  ASSERT_NE(visual, nullptr);
+  const bool autoSwitch = visual->GetAutoSwitch();
+  const Integer interval = visual->GetAutoSwitchInterval();
+  std::unique_ptr<TzsScript> script(new TzsScript(nullptr));
+  script->SetParent(GlobalScriptProgram());
+  script->SetSourceCode(
+      u"var V: Variant; begin V := FindObject('prvVisual'); V.Set('AutoSwitch', True);"
+      u" V.Set('AutoSwitchInterval', 100); V.Set('SmoothStretch', False);"
+      u" V.Set('FullScreenMonitorNumber', 1) end.");
+  script->Compile();
+  script->GetStatement()->Execute();
+  EXPECT_TRUE(visual->GetAutoSwitch());
+  EXPECT_EQ(visual->GetAutoSwitchInterval(), 60);
+  EXPECT_FALSE(visual->GetSmoothStretch());
+  EXPECT_EQ(visual->GetFullScreenMonitorNumber(), 1);
+  // None of them is written with the skin; the data source is an event.
+  for (const char16_t* name : {u"AutoSwitch", u"AutoSwitchInterval", u"FullScreenMonitorNumber", u"SmoothStretch"}) {
+    PPropInfo info = GetPropInfo(visual, name);
+    ASSERT_NE(info, nullptr) << StringToUTF8(name);
+    EXPECT_FALSE(IsStoredProp(visual, info)) << StringToUTF8(name);
+  }
+  PPropInfo event = GetPropInfo(visual, u"OnGetData");
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->PropType->Kind, tkMethod);
+  visual->SetAutoSwitch(autoSwitch);
+  visual->SetAutoSwitchInterval(interval);
+  visual->SetSmoothStretch(true);
+  visual->SetFullScreenMonitorNumber(-1);
+}

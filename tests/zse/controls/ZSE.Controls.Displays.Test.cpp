@@ -256,8 +256,13 @@ TEST_F(EqualizerForm, DraggingSetsTheBandsThroughTheHeldServiceAndClamps) {
   TEqualizerSource* source = Create<TEqualizerSource>(nullptr);
   Eq->GetBindings()->AddLink(source, u"Equalizer", u"Action");
   ASSERT_NE(Eq->GetEqualizerService(), nullptr);
-  // Far above the top: band 0 at +15 dB; far below the bottom: band 19 at -15 dB.
+  // The press only starts tracking: a plain click sets no band.
   Eq->MouseDown(mbLeft, {}, TPoint(0, -50));
+  EXPECT_TRUE(Eq->GetPainter()->IsTracking());
+  EXPECT_FLOAT_EQ(source->Service->Bands[0], 0);
+  EXPECT_EQ(Eq->GetTrackingHint(), u"");
+  // Far above the top: band 0 at +15 dB; far below the bottom: band 19 at -15 dB.
+  Eq->MouseMove({ssLeft}, TPoint(0, -50));
   EXPECT_FLOAT_EQ(source->Service->Bands[0], 15);
   EXPECT_EQ(Eq->GetTrackingHint(), u"31Hz [15.00 dB]");
   ASSERT_NE(Eq->GetPainter()->GetHintWindow(), nullptr);

@@ -16,6 +16,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
@@ -533,4 +534,33 @@ TEST_F(MusicLibraryOnFormWithData, ALostCaptureEndsTheViewsDrag) {
   Headless::MouseUp(Screen(thumb.X, thumb.Y + 40));
   Headless::RunUntilIdle();
   Free(table);
+}
+
+// What the form's drop object carries reaches the skin's OnDropOver and OnDrop.
+TEST_F(MusicLibraryControls, TheDroppedDataReachesOnDropOverAndOnDrop) {
+  struct TSink : TObject {
+    TZCLDropTarget* Over = nullptr;
+    TZCLDropTarget* Dropped = nullptr;
+    void DropOver(TObject*, TZCLDropTarget* Data, TZCLDropAction&, TObject*&, TZCLTreeListDropTargetInsertMode&,
+                  bool& Allow) {
+      Over = Data;
+      Allow = true;
+    }
+    void Drop(TObject*, TZCLDropTarget* Data, TZCLDropAction, TZCLTreeListNode*, TZCLTreeListDropTargetInsertMode) {
+      Dropped = Data;
+    }
+  } sink;
+  TOwned<TZCLDropTarget> data(Create<TZCLDropTarget>(nullptr));
+  for (TZSEMusicLibraryCustomControl* control : std::initializer_list<TZSEMusicLibraryCustomControl*>{Tree, Table}) {
+    SCOPED_TRACE(StringToUTF8(control->ClassName()));
+    sink.Over = sink.Dropped = nullptr;
+    control->GetView()->OnDropOver = TZCLTreeListDropOverEvent(&sink, &TSink::DropOver);
+    control->GetView()->OnDrop = TZCLTreeListDropEvent(&sink, &TSink::Drop);
+    bool accept = false;
+    control->DragOver(data.get(), {}, TPoint(10, 10), accept);
+    EXPECT_TRUE(accept);
+    EXPECT_EQ(sink.Over, data.get());
+    control->DragDrop(data.get(), TPoint(10, 10));
+    EXPECT_EQ(sink.Dropped, data.get());
+  }
 }

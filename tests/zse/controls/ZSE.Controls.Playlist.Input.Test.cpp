@@ -230,6 +230,24 @@ TEST_F(PlaylistHint, OnlyCutOffTextsGetTheirWholeTextAsHint) {
             String(Long) + u"\r\n" + List->GetItems()->Get(1)->GetDisplayText2());
 }
 
+// The wheel brings another row under a pointer that did not move: its hint follows.
+TEST_F(PlaylistHint, TheWheelShowsTheHintOfTheRowThatComesUnderThePointer) {
+  AddEntry(u"m", u"Short");
+  for (Integer i = 0; i < 12; ++i) AddEntry(u"m", Long);
+  ViewFlags(zpvfShowDuration | zpvfShowNumbers | zpvfShowMarks | zpvfSecondLine, false);
+  TZSEPlaylistView* view = MakeView(80, 100);
+  TZSEPlaylistViewHintController* hints = Hints(view);
+  const Cardinal pause = Cardinal(Application->GetHintPause());
+  MoveTo(RowPoint(view, 0, 0, 20));
+  Headless::Advance(pause + 50);
+  ASSERT_FALSE(hints->IsShown());
+  view->MouseWheel({}, false);
+  ASSERT_GT(view->GetViewportPosition().Y, 0);
+  Headless::Advance(pause + 50);
+  ASSERT_TRUE(hints->IsShown());
+  EXPECT_EQ(hints->GetHintWindow()->GetCaption(), Long);
+}
+
 TEST_F(PlaylistHint, ACutOffRowShowsItsTextOverTheRowInTheLineFontAfterThePause) {
   AddEntry(u"m", u"Short");
   AddEntry(u"m", Long);

@@ -130,4 +130,34 @@ TEST_F(SeekBarWave, TheWaveformLeavesAMarginAroundTheLabels) {
   EXPECT_EQ(Source->Service->Requests, 2);
 }
 
+// A marker at 5 % and no selection.
+class TMarkService : public TZCLUnknownObject, public IZSEBindingServiceDataRange, public IZSEBindingServiceDataMarkers {
+  ZCL_CLASS(TMarkService, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceDataRange, IZSEBindingServiceDataMarkers)
+ public:
+  bool GetRange(Single&, Single&) override { return false; }
+  String GetMarkerHint(Integer) override { return String(); }
+  bool GetMarkers(std::vector<Single>& Positions) override {
+    Positions = {5};
+    return true;
+  }
+};
+
+TEST_F(SeekBarWave, TheMarkersWaveformLeavesAnOverlaidLabelAlone) {
+  Source->GetProvider()->RegisterService(u"Marks", new TMarkService());
+  Bar->GetBindings()->AddLink(Source, u"Marks", u"Seleciton");
+  Bar->GetWaveform()->GetColorAt(2)->SetValue(0xFFFF0000);
+  Bar->GetTextLabels()->GetFont(0)->SetColor(0xFFFFFFFF);
+  Bar->GetTextLabels()->GetOverlayColor()->SetValue(0xFF0000FF);
+  Bar->RecalculateSelection();
+  const TRect label = Bar->GetLabelRect(0);
+  ASSERT_EQ(Bar->GetMarkerRects().size(), 1u);
+  const TRect marker = Bar->GetMarkerRects()[0];
+  ASSERT_TRUE(marker.Left >= label.Left && marker.Right <= label.Right + 3) << marker.Left << " " << label.Right;
+  TZSERenderBuffer* b = Paint();
+  EXPECT_EQ(PixelAt(b, marker.Left, label.Top - 2), 0xFF0000FFu);  // the overlay box, not the marker's wave
+  EXPECT_EQ(PixelAt(b, marker.Left, 1), 0xFFFF0000u);               // outside the box the marker's wave shows
+  Free(b);
+}
+
 }  // namespace

@@ -351,3 +351,21 @@ TEST_F(VisualForm, TransitionsSlideAndFade) {
 }
 
 }  // namespace
+
+// Full screen opens on the monitor of the skin window that shows the display.
+struct VisualOnForm : ctltest::ControlsForm {};
+
+TEST_F(VisualOnForm, AnswersItsFormsWindowForFullScreenWhileVisible) {
+  auto* display = Add<TZSEVisualDisplay>(0, 0, TSize(20, 20));
+  IPtr<IZSEBindingClientVisualFullScreen> client;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(display), client));
+  ASSERT_TRUE(Form->HandleAllocated());
+  EXPECT_EQ(client->GetFullScreenWindow(), Form->GetHandle());
+  Container->SetVisible(false);
+  EXPECT_EQ(client->GetFullScreenWindow(), nullptr);
+  Container->SetVisible(true);
+  display->SetParent(nullptr);
+  EXPECT_EQ(client->GetFullScreenWindow(), nullptr);
+  client = nullptr;
+  Free(display);
+}
