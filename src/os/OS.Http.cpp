@@ -217,8 +217,7 @@ THttpResult HttpPerform(const THttpRequest& Request) {
   CURL* curl = lib.Available ? lib.EasyInit() : nullptr;
   if (!curl) {
     result.ErrorCode = -1;
-    result.ErrorText = lib.Available ? u"Internal connection error (curl_easy_init failed)"
-                                     : u"Internal connection error (libcurl.so.4 could not be loaded)";
+    result.ErrorText = lib.Available ? u"curl_easy_init failed" : u"libcurl.so.4 could not be loaded";
     return result;
   }
   char error[CURL_ERROR_SIZE] = {};

@@ -60,6 +60,7 @@ struct THttpResult {
   // For Failed: a system error number in the 12000 range (12002 time-out, 12007 name not
   // resolved, 12029 cannot connect, 12175 secure channel failure), else -1.
   Integer ErrorCode = 0;
+  // The system's text for a number; for -1 the bare reason, which the caller puts in its own words.
   String ErrorText;
   THttpResponseHead Head;
 };

@@ -327,8 +327,9 @@ bool TZCLStringList::SaveToFile(const String& FileName, TEncoding* Encoding) {
   if (!StreamCreateFileWriter(FileName, stream)) return false;
   TObjectHolder<TStream> owner(stream);
   SaveToStream(stream, Encoding);
-  // Freeing writes back; a failure there must raise here, not in a destructor.
-  owner.Reset();
+  // Written back before freeing: the destructor cannot report a failed write (a full disk), which
+  // would leave a cut file behind a save that claims success.
+  static_cast<TZCLBufferedFileStream*>(stream)->Flush();
   return true;
 }
 

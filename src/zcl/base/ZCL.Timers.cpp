@@ -8,6 +8,7 @@
 #include "os/OS.Messages.h"
 #include "os/OS.Timers.h"
 #include "os/OS.Windows.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 
@@ -134,6 +135,7 @@ class TZCLTimerDueAccess {
 Int64& THighResolutionThread::TimerDue(TZCLTimer* Timer) { return TZCLTimerDueAccess::Due(Timer); }
 
 void TZCLTimerManager::Initialize() {
+  RegisterPropertiesLazily<TZCLTimer>();
   if (GManager) return;
   GManager = new TManagerState();
   GManager->Window = zcWndCreate(TZCLWndMethod(&ManagerWndProc), u"TZCLTimerManager");
@@ -197,6 +199,14 @@ bool TZCLTimerManager::IsRegistered(const TZCLTimer* Timer) {
 // ---- timer -----------------------------------------------------------------------------------------
 
 TZCLTimer::TZCLTimer(TComponent* AOwner) : TComponent(AOwner), FEnabled(true), FInterval(1000) {}
+
+void TZCLTimer::DeclareProperties(TClassDeclaration<TZCLTimer>& D) {
+  D.Property(u"Enabled", &TZCLTimer::GetEnabled, &TZCLTimer::SetEnabled).Default(true);
+  D.Property(u"Interval", &TZCLTimer::GetInterval, &TZCLTimer::SetInterval).Default(1000);
+  D.Property(u"HighResolution", &TZCLTimer::GetHighResolution, &TZCLTimer::SetHighResolution).Default(false);
+  // Through the setter: setting the event registers the timer.
+  D.Property(u"OnTimer", &TZCLTimer::GetOnTimer, &TZCLTimer::SetOnTimer);
+}
 
 TZCLTimer::TZCLTimer(TNotifyEvent AOnTimer, Cardinal AInterval, bool AEnabled, bool AHighResolution)
     : TZCLTimer(nullptr) {

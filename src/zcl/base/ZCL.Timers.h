@@ -16,6 +16,8 @@ class TZCLTimer : public TComponent {
   TZCLTimer(TNotifyEvent AOnTimer, Cardinal AInterval, bool AEnabled = true, bool AHighResolution = false);
   void BeforeDestruction() override;
 
+  static void DeclareProperties(TClassDeclaration<TZCLTimer>& D);
+
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   bool GetHighResolution() const { return FHighResolution; }
@@ -57,6 +59,7 @@ class TZCLTimerManager {
   static Cardinal WindowTimerInterval(Cardinal Interval);
   static HWND GetWindow();
 
+  // Also declares the timer's published properties.
   static void Initialize();
   static void Finalize();
 };

@@ -654,9 +654,11 @@ void zcFindClose(TZCLFindFileInfo*& Info) {
 bool zcFindFile(const String& Path, String* FullName, Int64* Size) {
   TSearchRec rec;
   if (Path.empty() || FindFirst(Path, faAnyFile, rec) != 0) return false;
+  // The search folds case and reads wildcards; on Linux only the name itself, case kept, is that file.
+  const String name = zcExtractFileName(Path);
   bool found = false;
   do {
-    if (!(rec.Attr & faDirectory)) {
+    if (!(rec.Attr & faDirectory) && rec.Name == name) {
       found = true;
       if (FullName) *FullName = zcExtractFilePath(Path) + rec.Name;
       if (Size) *Size = rec.Size;

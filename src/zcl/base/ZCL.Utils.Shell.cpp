@@ -441,7 +441,10 @@ String ShellGetMusicPath() { return ShellGetSpecialFolderPath(CSIDL_MYMUSIC); }
 
 // Libraries -------------------------------------------------------------------------------------
 
-bool ShellIsLibraryPath(const String& Path) { return Path.find(u"::") != String::npos; }
+// "::" is legal in a Linux folder name ("a::b"): a path from the root is always a file-system path.
+bool ShellIsLibraryPath(const String& Path) {
+  return !Path.empty() && Path[0] != u'/' && Path.find(u"::") != String::npos;
+}
 
 bool ShellGetLibraryFolders(const String&, TZCLStringList*) { return false; }
 

@@ -276,6 +276,8 @@ TEST(ZCLStringList, FilesRoundTripAndReportFailures) {
   EXPECT_FALSE(loaded.LoadFromFile(UTF8ToString((dir / "missing.txt").string())));
   EXPECT_FALSE(list.SaveToFile(UTF8ToString((dir / "no" / "such" / "dir.txt").string())));
   std::filesystem::remove_all(dir);
+  // A write that fails (a full disk) raises instead of reporting a cut file as saved.
+  if (std::filesystem::exists("/dev/full")) EXPECT_ANY_THROW(list.SaveToFile(u"/dev/full"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Threading.h"
 
 namespace {
@@ -47,6 +48,45 @@ TEST(ZclTimers, WindowTimerTicksOnTheClockAndStopsWhenDisabled) {
   timer->SetOnTimer({});
   EXPECT_FALSE(timer->IsRegistered());
   Free(timer);
+}
+
+// What the object inspector and streaming read and write: the published properties, their
+// defaults, and setters that keep the registration (setting the event registers the timer).
+TEST(ZclTimers, PublishedPropertiesGoThroughTheSetters) {
+  TObjectHolder<TZCLTimer> holder(Create<TZCLTimer>(nullptr));
+  TZCLTimer* timer = holder.Get();
+  struct TCase {
+    const char16_t* Name;
+    TTypeKind Kind;
+    const char16_t* TypeName;
+  };
+  const TCase cases[] = {{u"Enabled", tkEnumeration, u"Boolean"},
+                         {u"Interval", tkInteger, u"Cardinal"},
+                         {u"HighResolution", tkEnumeration, u"Boolean"},
+                         {u"OnTimer", tkMethod, u""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    PPropInfo p = GetPropInfo(timer, c.Name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->PropType->Kind, c.Kind);
+    EXPECT_EQ(p->PropType->Name, c.TypeName);
+    EXPECT_TRUE(IsDefaultPropertyValue(timer, p));
+  }
+  EXPECT_EQ(GetOrdProp(timer, u"Enabled"), 1);
+  EXPECT_EQ(GetOrdProp(timer, u"Interval"), 1000);
+  SetOrdProp(timer, u"Interval", 4000000000LL);
+  EXPECT_EQ(timer->GetInterval(), 4000000000u);
+  EXPECT_FALSE(IsDefaultPropertyValue(timer, GetPropInfo(timer, u"Interval")));
+  SetOrdProp(timer, u"Interval", 50);
+  SetOrdProp(timer, u"HighResolution", 1);
+  EXPECT_TRUE(timer->GetHighResolution());
+
+  Ticks ticks;
+  SetMethodProp(timer, u"OnTimer", ticks.Event().AsMethod());
+  EXPECT_TRUE(timer->IsRegistered());
+  EXPECT_TRUE(GetMethodProp(timer, u"OnTimer") == ticks.Event().AsMethod());
+  SetOrdProp(timer, u"Enabled", 0);
+  EXPECT_FALSE(timer->IsRegistered());
 }
 
 TEST(ZclTimers, DestroyedTimerWithAPendingTickDoesNotFire) {

@@ -259,15 +259,19 @@ TEST(FileSystemFiles, AgesDataAndFindFile) {
 
   String name;
   Int64 size = 0;
-  ASSERT_TRUE(zcFindFile(dir + u"song.mp3", &name, &size));
+  ASSERT_TRUE(zcFindFile(f, &name, &size));
   EXPECT_EQ(U(name), U(f));
   EXPECT_EQ(size, 5);
   EXPECT_FALSE(zcFindFile(dir + u"nothing.mp3"));
   EXPECT_FALSE(zcFindFile(zcExcludeTrailingPathDelimiter(dir)));  // a folder is not a file
   // "\" belongs to the name, not to a folder "a".
   WriteFile(dir + u"a\\b.mp3", "1");
-  ASSERT_TRUE(zcFindFile(dir + u"A\\B.mp3", &name));
+  ASSERT_TRUE(zcFindFile(dir + u"a\\b.mp3", &name));
   EXPECT_EQ(U(name), U(dir + u"a\\b.mp3"));
+  // Names keep their case, and a name is not a mask.
+  EXPECT_FALSE(zcFindFile(dir + u"A\\B.mp3"));
+  EXPECT_FALSE(zcFindFile(dir + u"song.mp3"));
+  EXPECT_FALSE(zcFindFile(dir + u"*.mp3"));
 }
 
 TEST(FileSystemEnum, FiltersKindsAndRecursionOrder) {

@@ -237,6 +237,28 @@ TEST(ZclShell, ReturnedStringsReadFromEachFormAndDropQuestionMarksBeforeDigits) 
   EXPECT_EQ(TPIDLHelper::StrRetToString(id, offset), u"");
 }
 
+// "::" marks a namespace path only where the path does not start at the root: a folder of that
+// name is expanded, parsed and browsed as any other.
+TEST(ZclShell, FoldersNamedWithTwoColonsAreFileSystemPaths) {
+  const String dir = zcIncludeTrailingPathDelimiter(U(TempDir())) + u"a::b/";
+  ASSERT_TRUE(zcMakePath(dir));
+  EXPECT_FALSE(ShellIsLibraryPath(dir));
+  EXPECT_FALSE(ShellIsLibraryPath(dir + u"c::d"));
+  TZCLStringList paths;
+  ShellExpandPath(dir, &paths);
+  EXPECT_EQ(paths.ToArray(), (std::vector<String>{dir}));
+  TZCLShellSearchPaths search;
+  search.Add(dir, true);
+  EXPECT_EQ(Names(search.CreatePathList()), (std::vector<String>{dir}));
+  PItemIDList id = TPIDLHelper::GetPIDLFromPath(nullptr, dir);
+  ASSERT_NE(id, nullptr);
+  TZCLShellFolder folder(id);
+  EXPECT_EQ(folder.Path(), zcExcludeTrailingPathDelimiter(dir));
+  EXPECT_TRUE(folder.IsFileSystem());
+  TPIDLHelper::DisposePIDL(id);
+  std::filesystem::remove(StringToUTF8(dir));
+}
+
 TEST(ZclShell, ItemIDListsJoinSplitAndResolvePaths) {
   PItemIDList a = TPIDLHelper::PIDLFromComponents({u"home", u"user"});
   PItemIDList b = TPIDLHelper::PIDLFromComponents({u"\u4E00"});

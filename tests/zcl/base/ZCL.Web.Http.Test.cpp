@@ -1,6 +1,11 @@
+#include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <future>
 #include <new>
@@ -12,6 +17,7 @@
 #include "rtl/RTL.Threads.h"
 #include "rtl/RTL.ZLib.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zcl/base/ZCL.Web.Http.h"
@@ -346,6 +352,34 @@ TEST_F(WebHttp, ConnectionFailuresReportTheSystemCode) {
   EXPECT_EQ(info.ErrorCode, 12029) << U8(info.ErrorMessage);
   EXPECT_THROW(TZCLHttp::Check(info), EZCLWebError);
   EXPECT_TRUE(TZCLHttp::Check(TZCLWebErrorInfo()));
+}
+
+// Without a usable libcurl a request fails with code -1 and the reason in the library's words once.
+// The run starts afresh with "libcurl.so.4" found first as a name of the C library, which the loader
+// hands back as already loaded: it has none of libcurl's functions.
+TEST(WebHttpWithoutLibcurl, ReportsAnInternalConnectionErrorOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Dl_info libc{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &libc), 0);
+  const std::filesystem::path dir = std::filesystem::path(TempDir()) / "no-libcurl";
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(dir / "libcurl.so.4");
+  std::filesystem::create_symlink(libc.dli_fname, dir / "libcurl.so.4");
+  const char* old = std::getenv("LD_LIBRARY_PATH");
+  const std::string kept = old ? old : "";
+  setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        const TZCLWebErrorInfo info = TZCLHttp::Get(u"http://127.0.0.1:1/")->RunNoThread();
+        std::fprintf(stderr, "[%d %s]\n", int(info.ErrorCode), U8(info.ErrorMessage).c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[-1 Internal connection error \\(libcurl\\.so\\.4 could not be loaded\\)\\]");
+  if (old)
+    setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+  else
+    unsetenv("LD_LIBRARY_PATH");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(WebHttp, EachRunReportsItsOwnOutcome) {

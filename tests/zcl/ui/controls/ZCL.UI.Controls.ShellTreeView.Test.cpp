@@ -147,6 +147,15 @@ TEST_F(ShellTreeViewTest, AMissingPathFocusesItsDeepestExistingFolderAndPathsKee
   EXPECT_EQ(Focused()->GetValue(0), u"e");
 }
 
+// "::" is an ordinary part of a Linux folder name, not a namespace path.
+TEST_F(ShellTreeViewTest, AFolderNamedWithTwoColonsIsSelected) {
+  fs::create_directories(Dir + "/x::y/z");
+  Tree->SetSelectedPath(S(Dir + "/x::y/z"));
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->GetValue(0), u"z");
+  EXPECT_EQ(Tree->GetSelectedPath(), S(Dir + "/x::y/z"));
+}
+
 TEST_F(ShellTreeViewTest, NewFoldersTakeTheNextFreeNumberAndBecomeSelected) {
   // Through the prompt: Enter takes the offered name.
   Tree->SetSelectedPath(S(Dir + "/e"));
