@@ -45,7 +45,7 @@ TEST_P(DockingOnX11, EscapeCancelsADockingDrag) {
   MoveTo(FMain.X + FMain.Width / 2, FMain.Y + FMain.Height / 2);
   ASSERT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() > shown; }, 20000))
       << "the drag shows no preview";
-  Keys("Escape");
+  Xdotool({"key", "Escape"});  // not clearing modifiers: that would let the button go
   EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() == shown; }, 20000))
       << "Escape left the drag's windows on the screen";
   Release();
