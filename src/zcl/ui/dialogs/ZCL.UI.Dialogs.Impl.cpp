@@ -89,10 +89,15 @@ bool TZCLFileDialogSystemImpl::Execute() {
   // The desktop's chooser sits over the window the user works in (the application's own window
   // is never shown), and that program's windows take no input until it is answered.
   if (!IsWindowVisible(request.Owner)) request.Owner = GetActiveWindow();
+  const HWND focus = GetFocus();
   const std::vector<HWND> disabled = DisableTaskWindows(nullptr);
   TFileChooserAnswer answer;
   {
-    TScopeGuard enable([&] { EnableTaskWindows(disabled); });
+    // Disabling took the keyboard from the window the user works in: it gets it back.
+    TScopeGuard enable([&] {
+      EnableTaskWindows(disabled);
+      if (focus && IsWindow(focus) && IsWindowVisible(focus)) SetFocus(focus);
+    });
     answer = RunFileChooser(request);
   }
   switch (answer.Outcome) {
