@@ -17,6 +17,8 @@
 #include "os/OS.Types.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Geometry.h"
+#include <string>
+
 #include "os/OS.Forward.h"
 
 // The native side of one visible-capable top-level window.
@@ -43,6 +45,9 @@ class TNativeWindow {
   // The strip (screen coordinates) the window holds at a screen edge (ABE_*), which the desktop
   // keeps other windows out of; an empty rectangle holds none.
   virtual void SetStrut(UINT, const TRect&) {}
+  // How other programs on the desktop name the window ("x11:" and its id in hex); empty when
+  // it has no such name.
+  virtual std::string ExportHandle() const { return {}; }
 };
 
 class TDisplayBackend {

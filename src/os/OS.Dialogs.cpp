@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "os/OS.Windows.h"
+
 namespace {
 
 std::mutex GBeepLock;
@@ -49,7 +51,10 @@ std::unique_ptr<TFileChooserHost> InstallFileChooserHost(std::unique_ptr<TFileCh
 
 TFileChooserAnswer RunFileChooser(const TFileChooserRequest& Request) {
   if (!GChooser) return TFileChooserAnswer();
-  return GChooser->Run(Request);
+  if (!Request.Owner || !Request.ParentWindow.empty()) return GChooser->Run(Request);
+  TFileChooserRequest request = Request;
+  request.ParentWindow = GetWindowExportHandle(Request.Owner);
+  return GChooser->Run(request);
 }
 
 namespace detail {

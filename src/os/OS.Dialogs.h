@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "os/OS.Types.h"
@@ -36,6 +37,7 @@ struct TFileChooserFilter {
 struct TFileChooserRequest {
   bool Save = false;
   HWND Owner = nullptr;
+  std::string ParentWindow;  // how the desktop names Owner's window ("x11:..."); RunFileChooser fills it in
   String Title;       // empty: the chooser's own
   String Folder;      // empty: the chooser's choice
   String FileName;    // the name proposed, without folder

@@ -961,6 +961,11 @@ HWND SetParent(HWND Window, HWND NewParent) {
   return old;
 }
 
+std::string GetWindowExportHandle(HWND Window) {
+  TWindow* w = Find(GetAncestor(Window, GA_ROOT));
+  return w && w->Native ? w->Native->ExportHandle() : std::string();
+}
+
 HWND GetAncestor(HWND Window, UINT Flags) {
   TWindow* w = Find(Window);
   if (!w) return nullptr;

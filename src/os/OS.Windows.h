@@ -12,6 +12,7 @@
 // coordinates for a top-level window); client coordinates start at the client area's top-left.
 
 #include <functional>
+#include <string>
 
 #include "os/OS.Messages.h"
 #include "os/OS.Forward.h"
@@ -214,6 +215,9 @@ HWND GetParent(HWND Window);
 // Changes the parent of a child window (NewParent null: top-level). Returns the old parent.
 HWND SetParent(HWND Window, HWND NewParent);
 HWND GetAncestor(HWND Window, UINT Flags);
+// How other programs on the desktop name the top-level window that holds Window ("x11:" and its
+// id); empty when the backend gives it no such name.
+std::string GetWindowExportHandle(HWND Window);
 HWND GetWindow(HWND Window, UINT Cmd);
 HWND GetTopWindow(HWND Window);
 HWND GetDesktopWindow();

@@ -16,7 +16,8 @@ namespace {
 class TPortal {
  public:
   struct TCall {
-    std::string Method, Title;
+    std::string Method, Parent, Title;
+    std::string Globs;  // the current filter's patterns, joined by ";"
     std::map<std::string, std::string> Options;  // key -> value as text ("true", folder bytes, ...)
   };
   uint32_t Code = 0;
@@ -86,12 +87,29 @@ class TPortal {
     }
   }
 
+  // The patterns of a (sa(us)) filter.
+  static std::string Globs(DBusMessageIter* Filter) {
+    DBusMessageIter s, list;
+    dbus_message_iter_recurse(Filter, &s);
+    dbus_message_iter_next(&s);
+    dbus_message_iter_recurse(&s, &list);
+    std::string globs;
+    for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&list)) {
+      DBusMessageIter pattern;
+      dbus_message_iter_recurse(&list, &pattern);
+      dbus_message_iter_next(&pattern);
+      globs += (globs.empty() ? "" : ";") + Text(&pattern);
+    }
+    return globs;
+  }
+
   void Answer(DBusMessage* Call) {
     TCall call;
     call.Method = dbus_message_get_member(Call);
     DBusMessageIter it;
     dbus_message_iter_init(Call, &it);
-    dbus_message_iter_next(&it);  // parent window
+    call.Parent = Text(&it);
+    dbus_message_iter_next(&it);
     call.Title = Text(&it);
     dbus_message_iter_next(&it);
     DBusMessageIter dict;
@@ -103,6 +121,7 @@ class TPortal {
       dbus_message_iter_next(&entry);
       dbus_message_iter_recurse(&entry, &value);
       call.Options[key] = Text(&value);
+      if (key == "current_filter") call.Globs = Globs(&value);
     }
     {
       std::lock_guard lock(FLock);
@@ -198,6 +217,9 @@ TEST(DBusFileChooser, OpensThroughThePortalAndReadsTheAnswer) {
   EXPECT_EQ(calls[0].Options.at("multiple"), "true");
   EXPECT_EQ(calls[0].Options.at("filters"), "2");
   EXPECT_EQ(calls[0].Options.at("current_filter"), "Skins");
+  // The chooser matches by case: each letter of a pattern stands for both of its cases.
+  EXPECT_EQ(calls[0].Globs, "*.[zZ][cC][sS];*.[zZ][cC][sS]5");
+  EXPECT_EQ(calls[0].Parent, "");  // no owner
   EXPECT_EQ(calls[0].Options.at("current_folder"), std::string("/data/skins/\0", 13));
 
   // Saving proposes the name; a cancelled chooser answers so.
@@ -206,10 +228,12 @@ TEST(DBusFileChooser, OpensThroughThePortalAndReadsTheAnswer) {
   TFileChooserRequest save = OpenRequest();
   save.Save = true;
   save.FileName = u"new.zcs";
+  save.ParentWindow = "x11:4a00007";
   EXPECT_EQ(host->Run(save).Outcome, TFileChooserOutcome::Cancelled);
   const auto after = portal.Calls();
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[1].Method, "SaveFile");
+  EXPECT_EQ(after[1].Parent, "x11:4a00007");
   EXPECT_EQ(after[1].Options.at("current_name"), "new.zcs");
   EXPECT_EQ(after[1].Options.count("multiple"), 0u);
 }

@@ -22,8 +22,28 @@ constexpr int PollMs = 50;
 
 std::string U8(const String& S) { return StringToUTF8(S); }
 
-// A glob the chooser understands: "*.*" means every file on this system.
-std::string Glob(const std::string& Pattern) { return Pattern == "*.*" ? std::string("*") : Pattern; }
+// A glob the chooser understands: "*.*" means every file on this system. The chooser matches
+// letters by case, the patterns are meant without regard to it: "*.png" becomes "*.[pP][nN][gG]".
+std::string Glob(const std::string& Pattern) {
+  if (Pattern == "*.*") return "*";
+  std::string glob;
+  bool inSet = false;
+  for (const char ch : Pattern) {
+    const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    if (ch == '[') inSet = true;
+    if (ch == ']') inSet = false;
+    if (!letter || inSet) {
+      glob += ch;
+      continue;
+    }
+    const char lower = char(ch | 0x20), upper = char(ch & ~0x20);
+    glob += '[';
+    glob += lower;
+    glob += upper;
+    glob += ']';
+  }
+  return glob;
+}
 
 // (sa(us)): the filter's name and its glob patterns.
 void AppendFilter(DBusMessageIter* It, const TFileChooserFilter& F) {
@@ -193,7 +213,7 @@ class TDBusFileChooser : public TFileChooserHost {
         dbus_message_new_method_call(PortalName, PortalPath, ChooserInterface, R.Save ? "SaveFile" : "OpenFile");
     DBusMessageIter it;
     dbus_message_iter_init_append(call, &it);
-    AppendString(&it, "");
+    AppendString(&it, R.ParentWindow);
     AppendString(&it, U8(R.Title));
     AppendOptions(&it, R, token);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(C, call, CallTimeoutMs, &error);

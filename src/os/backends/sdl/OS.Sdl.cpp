@@ -84,6 +84,12 @@ class TSdlWindow : public TNativeWindow {
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
   void SetDarkFrame(bool Dark) override { SdlX11::SetThemeVariant(FWindow, Dark); }
+  std::string ExportHandle() const override {
+    if (!FXWindow) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "x11:%lx", FXWindow);
+    return text;
+  }
   void SetStrut(UINT Edge, const TRect& Held) override {
     SdlX11::SetStrut(FWindow, Edge, Held.Left, Held.Top, Held.Right, Held.Bottom);
   }

@@ -65,10 +65,7 @@ std::vector<TFileChooserFilter> FilterPairs(const String& Filter) {
   return pairs;
 }
 
-String NamePart(const String& FileName) {
-  const size_t at = FileName.find_last_of(u"/\\");
-  return at == String::npos ? FileName : FileName.substr(at + 1);
-}
+String NamePart(const String& FileName) { return FileName.substr(zcFileDialogFolderOf(FileName).size()); }
 
 }  // namespace
 
@@ -76,7 +73,7 @@ bool TZCLFileDialogSystemImpl::Execute() {
   TFileChooserRequest request;
   request.Save = SaveDialog;
   request.Owner = Owner;
-  request.Title = Dialog->GetTitle();
+  request.Title = zcFileDialogTitle(Dialog->GetTitle(), SaveDialog);
   request.DefaultExt = DefaultExt;
   request.FileName = NamePart(Dialog->GetFileName());
   request.Folder = Dialog->GetStartFolder();
@@ -89,7 +86,20 @@ bool TZCLFileDialogSystemImpl::Execute() {
   request.FileMustExist = options.Contains(ofFileMustExist);
   request.ShowHidden = options.Contains(ofForceShowHidden);
   request.KeepAlive = [] { Application->ProcessMessages(); };
-  const TFileChooserAnswer answer = RunFileChooser(request);
+  // The desktop's chooser sits over the window the user works in (the application's own window
+  // is never shown), and that program's windows take no input until it is answered.
+  if (!IsWindowVisible(request.Owner)) request.Owner = GetActiveWindow();
+  const HWND focus = GetFocus();
+  const std::vector<HWND> disabled = DisableTaskWindows(nullptr);
+  TFileChooserAnswer answer;
+  {
+    // Disabling took the keyboard from the window the user works in: it gets it back.
+    TScopeGuard enable([&] {
+      EnableTaskWindows(disabled);
+      if (focus && IsWindow(focus) && IsWindowVisible(focus)) SetFocus(focus);
+    });
+    answer = RunFileChooser(request);
+  }
   switch (answer.Outcome) {
     case TFileChooserOutcome::Unavailable: {
       TZCLFileDialogOwnImpl own(Dialog, SaveDialog, Owner);
@@ -191,7 +201,7 @@ bool TZCLFileDialogForm::MatchesPatterns(const String& Name, const String& Patte
 void TZCLFileDialogForm::Prepare(TZCLFileDialog* Dialog, bool SaveDialog, const String& Folder) {
   FDialog = Dialog;
   FSave = SaveDialog;
-  SetCaption(!Dialog->GetTitle().empty() ? Dialog->GetTitle() : SaveDialog ? String(u"Save As") : String(u"Open"));
+  SetCaption(zcFileDialogTitle(Dialog->GetTitle(), SaveDialog));
   SetClientWidth(Scaled(560));
   FFolderLabel = Create<TZCLLabel>(static_cast<TComponent*>(this));
   FFolderLabel->SetParent(this);

@@ -596,10 +596,8 @@ bool FilterListsPattern(const String& Filter, const String& Pattern) {
   return false;
 }
 
-size_t LastDelimiter(const String& FileName) {
-  const size_t slash = FileName.find_last_of(u"/\\");
-  return slash;
-}
+// Only "/" separates folders here: a backslash is a character of a name.
+size_t LastDelimiter(const String& FileName) { return FileName.rfind(u'/'); }
 
 }  // namespace
 
@@ -625,6 +623,11 @@ String zcFileDialogAutoExtension(const String& FileName, const String& Filter, I
       FilterListsPattern(Filter, u"*" + FileName.substr(dot)))
     return FileName.substr(0, dot) + extension;
   return FileName + extension;
+}
+
+String zcFileDialogTitle(const String& Title, bool SaveDialog) {
+  if (!Title.empty()) return Title;
+  return SaveDialog ? String(u"Save As") : String(u"Open");
 }
 
 String zcFileDialogFilterName(const String& Name) {

@@ -261,8 +261,10 @@ String zcFileDialogDefaultExt(const String& Filter);
 // ";" (the form the patterns themselves are written in) loses that separator, which names no
 // pattern ("Skin (*.zcs5;)" shows as "Skin (*.zcs5)").
 String zcFileDialogFilterName(const String& Name);
-// Everything up to and including the last path delimiter; "" without one.
+// Everything up to and including the last "/"; "" without one.
 String zcFileDialogFolderOf(const String& FileName);
+// The window title of a file dialog: Title, or the usual one of its kind when Title is empty.
+String zcFileDialogTitle(const String& Title, bool SaveDialog);
 
 class TZCLFileDialog : public TComponent {
   ZCL_CLASS(TZCLFileDialog, TComponent)

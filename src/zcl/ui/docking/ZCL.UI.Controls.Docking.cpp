@@ -10,6 +10,7 @@
 #include "os/OS.Monitors.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
+#include "vcl/VCL.AppEvnts.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -227,6 +228,7 @@ void TZCLDockControl::AfterConstruction() {
 
 TZCLDockControl::~TZCLDockControl() {
   TZCLMainThread::RemoveQueuedFor(this);
+  Free(FEscapeWatch);
   Free(FEngine);
   FEngine = nullptr;
   Free(FStyle);
@@ -395,7 +397,21 @@ void TZCLDockControl::CreateDockZones(TZCLDockControl*, std::vector<TZCLDockZone
   Zones.push_back(centre);
 }
 
+void TZCLDockControl::WatchEscape() {
+  if (FEscapeWatch) return;
+  // Kept until the control goes: the handler may end the drag while the key is offered.
+  FEscapeWatch = new TApplicationEvents(nullptr);
+  FEscapeWatch->OnShortCut = TShortCutEvent(this, &TZCLDockControl::EscapeShortCut);
+}
+
+void TZCLDockControl::EscapeShortCut(TMessage& Message, bool& Handled) {
+  if (Message.WParam != VK_ESCAPE || !IsDragging()) return;
+  Handled = true;
+  Perform(WM_CANCELMODE, 0, 0);
+}
+
 void TZCLDockControl::StartDockingDrag(const TPoint& Point) {
+  WatchEscape();
   SetCaptureControl(this);
   FDragStart = Point;
   FDragMode = TZCLDockDragMode::Docking;
@@ -403,6 +419,7 @@ void TZCLDockControl::StartDockingDrag(const TPoint& Point) {
 }
 
 void TZCLDockControl::StartEdgeResize(TZCLDockControl* Control, const TPoint& Point, Integer Side) {
+  WatchEscape();
   SetCaptureControl(this);
   FResizeControl = Control;
   FDragStart = ClientToScreen(Point);
@@ -537,7 +554,8 @@ const TMessageTable& TZCLDockGroup::MessageTable() {
                                     VCL_MESSAGE(CM_DOCKING_TEXT_CHANGED, &TZCLDockGroup::CMDockingTextChanged),
                                     VCL_MESSAGE(CM_DOCKING_VISIBILITY, &TZCLDockGroup::CMDockingVisibility),
                                     VCL_MESSAGE(CM_CONTROLLISTCHANGE, &TZCLDockGroup::CMControlListChange),
-                                    VCL_MESSAGE(CM_CANCELMODE, &TZCLDockGroup::CMCancelMode)});
+                                    VCL_MESSAGE(CM_CANCELMODE, &TZCLDockGroup::CMCancelMode),
+                                    VCL_MESSAGE(WM_CANCELMODE, &TZCLDockGroup::CMCancelMode)});
   return table;
 }
 
@@ -896,6 +914,7 @@ void TZCLDockGroup::MouseDown(TMouseButton Button, TShiftState Shift, Integer X,
       TZCLDockControl* c = FTabs[size_t(i)].Control;
       SetActiveControlIndex(ChildIndex(c));
       FDragTab = c;
+      WatchEscape();
       SetCaptureControl(this);
       return;
     }
@@ -932,6 +951,7 @@ void TZCLDockGroup::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, I
 }
 
 void TZCLDockGroup::CMCancelMode(TMessage& Message) {
+  if (FDragTab && GetCaptureControl() == this) SetCaptureControl(nullptr);
   FDragTab = nullptr;
   InheritedMessage(inherited::MessageTable(), Message);
 }

@@ -159,6 +159,10 @@ class TZCLDockControl : public TZCLCustomControl, public IZCLCursorProvider {
   void CMCancelMode(TMessage& Message);
   void WMCancelMode(TMessage& Message);
   void WMCaptureChanged(TMessage& Message);
+  // Escape pressed while this control drags or resizes sends it the cancel-mode message.
+  void WatchEscape();
+  void EscapeShortCut(TMessage& Message, bool& Handled);
+  virtual bool IsDragging() { return FDragMode != TZCLDockDragMode::None; }
 
   TZCLDockControl* FNeighbours[4] = {};
   Integer FCustomWidth = 100;
@@ -173,6 +177,7 @@ class TZCLDockControl : public TZCLCustomControl, public IZCLCursorProvider {
   bool FAligning = false;
   bool FFrameSizing = false;
   bool FEndingDrag = false;
+  TApplicationEvents* FEscapeWatch = nullptr;
 };
 
 class TZCLDockGroup : public TZCLDockControl {
@@ -234,6 +239,7 @@ class TZCLDockGroup : public TZCLDockControl {
   virtual void CMDockingVisibility(TMessage& Message);
   void CMControlListChange(TMessage& Message);
   void CMCancelMode(TMessage& Message);
+  bool IsDragging() override { return FDragTab || TZCLDockControl::IsDragging(); }
 
   void NormalizeChildOrder();
   void LayoutLinear(TRect R, bool Vertical);

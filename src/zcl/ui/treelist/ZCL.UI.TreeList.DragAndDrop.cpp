@@ -16,10 +16,6 @@ using TLongOperation = TZCLTreeListLongOperation;
 
 constexpr Integer HitFlagResizeZone = 3;
 
-Integer Scaled(TZCLCompoundControlSubClass* SubClass, Integer Value) {
-  return ScaleByDPI(Value, SubClass->GetCurrentDpi());
-}
-
 TZCLTreeListGroup* TopLevelGroup(TZCLTreeListNode* Node) {
   TZCLTreeListNode* top = Node ? Node->TopLevelNode() : nullptr;
   return top ? top->GetGroup() : nullptr;
@@ -542,7 +538,7 @@ bool TZCLTreeListColumnDragMoveObject::DragStart() {
 
 void TZCLTreeListColumnDragMoveObject::DoAutoScroll(Integer Direction) {
   TZCLTreeListSubClass* tree = GetTreeList();
-  tree->ScrollBy(Direction * Scaled(tree, 10), 0);
+  tree->ScrollBy(Direction * 10, 0);  // not scaled: the same pace at every DPI
   tree->UpdateHitTest(Controller->GetLastPoint());
   UpdateInsertMark();
 }
@@ -552,7 +548,7 @@ void TZCLTreeListColumnDragMoveObject::DragMove(const TPoint& P, Integer&, Integ
   TRect bar = tree->GetContent()->GetColumnBarBounds();
   bar.Left = std::max(bar.Left, tree->GetBounds().Left);
   bar.Right = std::min(bar.Right, tree->GetBounds().Right);
-  const Integer zone = Scaled(tree, 50);
+  const Integer zone = 50;  // not scaled
   UpdateAutoScroll(P.X < bar.Left + zone ? -1 : P.X > bar.Right - zone ? 1 : 0);
   UpdateInsertMark();
 }

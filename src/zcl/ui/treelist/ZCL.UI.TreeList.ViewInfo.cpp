@@ -1,6 +1,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Locks.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Sorting.h"
 
 #include <algorithm>
@@ -272,12 +273,10 @@ void TZCLTreeListSubClass::ColumnRemoving(TZCLTreeListColumn* Column) {
 Integer TZCLTreeListSubClass::GetColumnWidth(TZCLTreeListColumn* Column) {
   TZCLTreeListContentViewInfo* content = GetContent();
   TZCLTreeListColumnViewInfo* column = content->GetColumnBar()->FindColumnViewInfo(Column);
-  if (column) return UnscaleByDPI(column->GetBestFitWidth(), GetCurrentDpi());
-  // A hidden column has no header: its values alone.
-  Integer width = 0;
-  for (TZCLTreeListNode* node : *content->GetAbsoluteVisibleNodes())
-    if (node) width = std::max(width, content->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), node, Column->GetIndex(), nullptr));
-  return UnscaleByDPI(width, GetCurrentDpi());
+  // A hidden column has no header: it keeps its width (and the saved layout with it).
+  if (!column) return Column->GetWidth();
+  TZCLTreeListLongOperation operation(this);
+  return UnscaleByDPI(column->GetBestFitWidth(), GetCurrentDpi());
 }
 
 void TZCLTreeListSubClass::Changed(Cardinal Flags) {
@@ -734,6 +733,21 @@ bool TZCLTreeListNodeViewInfo::IsCheckBoxEnabled() { return GetNode() && GetNode
 
 bool TZCLTreeListNodeViewInfo::HasFocusRect() { return IsFocused() && !GetNode()->GetSelected(); }
 
+TRect TZCLTreeListNodeViewInfo::FocusedCellRect() {
+  TZCLTreeListSubClass* tree = GetTreeList();
+  if (!tree->FocusedColumn) return TRect();
+  TZCLTreeListColumnBarViewInfo* bar = FContent->GetColumnBar();
+  TZCLTreeListColumnViewInfo* focused = bar->FindColumnViewInfo(tree->FocusedColumn);
+  if (!focused) return TRect();
+  const Integer barLeft = bar->GetBounds().Left;
+  return TRect(focused->GetBounds().Left - barLeft, 0, focused->GetBounds().Right - barLeft, GetBounds().Bottom);
+}
+
+void TZCLTreeListNodeViewInfo::GetFocusRect(TRect& R) {
+  R = FocusedCellRect();
+  if (R.IsEmpty()) R = GetBounds();
+}
+
 TRect TZCLTreeListNodeViewInfo::GetCellMargins(TZCLTreeListColumnViewInfo* Column) {
   return !Column || Column->VisibleIndex == 0 ? FirstCellMargins : CellMargins;
 }
@@ -771,12 +785,9 @@ void TZCLTreeListNodeViewInfo::DoDraw(TCanvas* Canvas) {
   const TRect row = GetBounds();
   FillRectAlpha(Canvas, row, background, ScaleByDPI(style->GetRowCornerRadius(), tree->GetCurrentDpi()));
   TZCLTreeListColumnBarViewInfo* bar = FContent->GetColumnBar();
-  if (node && node == tree->GetFocusedNode() && tree->FocusedColumn && tree->IsFocused()) {
-    if (TZCLTreeListColumnViewInfo* focused = bar->FindColumnViewInfo(tree->FocusedColumn)) {
-      const Integer barLeft = bar->GetBounds().Left;
-      FillRectAlpha(Canvas, TRect(focused->GetBounds().Left - barLeft, 0, focused->GetBounds().Right - barLeft, row.Bottom),
-                    style->GetColor(12)->GetValue(), 0);
-    }
+  if (node && node == tree->GetFocusedNode() && tree->IsFocused()) {
+    const TRect cell = FocusedCellRect();
+    if (!cell.IsEmpty()) FillRectAlpha(Canvas, cell, style->GetColor(12)->GetValue(), 0);
   }
   if (HorzGridLine) style->DrawGridline(Canvas, row, mBottom);
   if (!node) return;

@@ -492,8 +492,10 @@ class TZCLTreeListNodeViewInfo : public TZCLTreeListContentCellViewInfo {
   // The display text and style of a cell, after the tree list's handlers.
   void GetCellText(TZCLTreeListNode* Node, Integer ValueIndex, TZCLTreeListColumnViewInfo* Column, String& Text,
                    TFontStyles& Styles, TAlignment& Align);
-  void GetFocusRect(TRect& R) override { R = GetBounds(); }
+  void GetFocusRect(TRect& R) override;
   bool HasFocusRect() override;
+  // The focused column's cell in row coordinates; empty when no column is focused or shown.
+  TRect FocusedCellRect();
 
  public:
   Integer IndentWidth();

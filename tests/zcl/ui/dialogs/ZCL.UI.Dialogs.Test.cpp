@@ -404,6 +404,45 @@ TEST_F(DialogsTest, OpenDialogsShareTheirFolderByMRUId) {
   EXPECT_EQ(requests[3].Folder, u"/named/");
 }
 
+// The desktop's chooser opens over the window the user works in, keeps the program's windows from
+// input until it is answered and carries the usual title when the caller sets none. A backslash
+// is part of a name here, not a folder separator.
+TEST_F(DialogsTest, TheDesktopChooserIsModalOverTheActiveWindow) {
+  struct THost : TFileChooserHost {
+    HWND Form = nullptr;
+    bool FormEnabled = true;
+    std::vector<TFileChooserRequest> Requests;
+    TFileChooserAnswer Run(const TFileChooserRequest& Request) override {
+      FormEnabled = IsWindowEnabled(Form) != 0;
+      Requests.push_back(Request);
+      return Chosen({u"/x/a\\b.png"});
+    }
+  };
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->Show();
+  form->SetFocus();
+  Headless::RunUntilIdle();
+  auto* host = new THost;
+  host->Form = form->GetHandle();
+  std::unique_ptr<TFileChooserHost> previous = InstallFileChooserHost(std::unique_ptr<TFileChooserHost>(host));
+  TScopeGuard restore([&] { InstallFileChooserHost(std::move(previous)); });
+  TOwned<TZCLFileDialog> dialog(Create<TZCLFileDialog>(static_cast<TComponent*>(nullptr)));
+  dialog->SetMRUId(u"backslash");
+  dialog->SetFileName(u"/y/c\\d.png");
+  ASSERT_TRUE(dialog->Execute(false));
+  ASSERT_TRUE(dialog->Execute(true));
+  EXPECT_FALSE(host->FormEnabled);
+  EXPECT_TRUE(IsWindowEnabled(form->GetHandle()));
+  ASSERT_EQ(host->Requests.size(), 2u);
+  EXPECT_EQ(host->Requests[0].Owner, form->GetHandle());
+  EXPECT_EQ(host->Requests[0].Title, u"Open");
+  EXPECT_EQ(host->Requests[1].Title, u"Save As");
+  EXPECT_EQ(host->Requests[0].FileName, u"c\\d.png");
+  EXPECT_EQ(host->Requests[0].Folder, u"/y/");
+  EXPECT_EQ(dialog->GetFileName(), u"/x/a\\b.png");
+  EXPECT_EQ(TZCLFileDialog::FolderMemory()->GetValues(u"backslash"), u"/x/");
+}
+
 // Without a chooser on the desktop our own dialog opens.
 TEST_F(DialogsTest, OwnFileDialogListsTheFolderAndSaves) {
   namespace fs = std::filesystem;

@@ -786,6 +786,31 @@ TEST_F(TreeListDragTest, HeadersMoveAndHideByDragging) {
   EXPECT_FALSE(b->GetVisible());
 }
 
+// At any scale a header dragged within 50 pixels of the bar's end scrolls it by 10 pixels a step.
+TEST_F(TreeListDragTest, HeaderDragScrollsTheBarByUnscaledSteps) {
+  Tree->SetTargetDPI(192);
+  for (Integer i = 0; i < 6; ++i) Tree->GetColumns()->Add(u"C" + IntToStr(i))->SetWidth(100);
+  AddRows(2);
+  Tree->GetOptionsCustomizing()->SetColumnOrder(true);
+  Tree->FullRefresh();
+  ASSERT_EQ(Tree->GetCurrentDpi(), 192);
+  const TRect first = Header(0)->GetBounds();
+  const Integer y = (first.Top + first.Bottom) / 2;
+  const Integer right = std::min(Tree->GetContent()->GetColumnBarBounds().Right, Tree->GetBounds().Right);
+  Press(TPoint(first.Left + 20, y));
+  MoveTo(TPoint(first.Left + 60, y));  // past the scaled drag threshold
+  TZCLTimer* timer = Controller()->GetAutoScrollTimer();
+  ASSERT_NE(timer, nullptr);
+  MoveTo(TPoint(right - 70, y));
+  EXPECT_FALSE(timer->GetEnabled());
+  MoveTo(TPoint(right - 30, y));
+  ASSERT_TRUE(timer->GetEnabled());
+  const Integer before = Tree->GetViewport().X;
+  timer->GetOnTimer()(timer);
+  EXPECT_EQ(Tree->GetViewport().X - before, 10);
+  Release(TPoint(right - 30, y));
+}
+
 TEST_F(TreeListDragTest, ResizingInAutoWidthMovesOnlyTheSharedEdge) {
   TZCLTreeListColumn* a = Tree->GetColumns()->Add(u"A");
   TZCLTreeListColumn* b = Tree->GetColumns()->Add(u"B");

@@ -154,6 +154,12 @@ TEST_F(TreeListViewTest, ColumnHeaderImageAndBestFit) {
             List->Content()->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), wide, 0, header()));
   column->ApplyBestFit();
   EXPECT_EQ(column->GetWidth(), header()->GetBestFitWidth());
+  // A hidden column has no header to fit: its width (and with it the saved layout) stays.
+  column->SetWidth(40);
+  column->SetVisible(false);
+  column->SetAutoBestFit(true);
+  Tree->GetColumns()->ApplyBestFit(true);
+  EXPECT_EQ(column->GetWidth(), 40);
 }
 
 TEST_F(TreeListViewTest, AutoWidthWithoutResizableColumnsKeepsWidths) {
@@ -425,6 +431,37 @@ TEST_F(TreeListViewTest, FocusedCellIsFilledOnlyWhileTheControlHasFocus) {
   EXPECT_EQ(Headless::WindowPixel(window, inB) & 0xFFFFFF, 0x12A456u);
   const TRect cellA = content->GetColumnBar()->GetColumnViewInfo(0)->GetBounds();
   EXPECT_NE(Headless::WindowPixel(window, TPoint(cellA.Right - 3, row.Top + 2)) & 0xFFFFFF, 0x12A456u);
+}
+
+// The dotted frame of a focused row that is not selected goes around the focused cell, or around
+// the whole row when no column is focused.
+TEST_F(TreeListViewTest, FocusFrameSurroundsTheFocusedCell) {
+  Tree->GetColumns()->Add(u"A");
+  TZCLTreeListColumn* b = Tree->GetColumns()->Add(u"B");
+  TZCLTreeListNode* node = Tree->GetRootNode()->AddChild({u"", u""});
+  Tree->GetStyle()->GetColor(3)->SetValue(TAlphaColor(0xFF12A456));
+  Tree->GetOptionsSelection()->SetFocusCell(true);
+  Form->Show();
+  List->SetFocus();
+  Tree->SetFocusedNode(node);
+  node->SetSelected(false);
+  auto* content = List->Content();
+  const auto framed = [&](Integer X) {
+    List->Invalidate();
+    Headless::RunUntilIdle();
+    const TRect row = (*content->GetCells())[0]->AbsoluteBounds();
+    Integer hits = 0;
+    for (Integer y = row.Top; y < row.Bottom; ++y)
+      if ((Headless::WindowPixel(Form->GetHandle(), TPoint(X, y)) & 0xFFFFFF) == 0x12A456u) ++hits;
+    return hits > 2;
+  };
+  ASSERT_TRUE(Tree->IsFocused());
+  const TRect cellA = content->GetColumnBar()->GetColumnViewInfo(0)->GetBounds();
+  const TRect cellB = content->GetColumnBar()->GetColumnViewInfo(1)->GetBounds();
+  EXPECT_TRUE(framed(cellA.Left));  // no focused column: the row
+  Tree->FocusedColumn = b;
+  EXPECT_FALSE(framed(cellA.Left));
+  EXPECT_TRUE(framed(cellB.Left));
 }
 
 TEST_F(TreeListViewTest, FindNearestNodeSkipsGroupRows) {
