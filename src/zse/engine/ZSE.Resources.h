@@ -167,7 +167,7 @@ class TZSETexture : public TZCLResourceTexture {
   // The resource lists' preview: a swatch of its own tint when it has one, then the resource text.
   void DrawPreview(TCanvas* Canvas, const TRect& R);
   bool HasMask();
-  bool HitTest(const TRect& R, Integer X, Integer Y);
+  bool HitTest(const TRect& R, Integer X, Integer Y) override;
 
   TZSETextureAssignedValues GetAssignedValues() const { return FAssignedValues; }
   void SetAssignedValues(TZSETextureAssignedValues Value);
@@ -183,7 +183,7 @@ class TZSETexture : public TZCLResourceTexture {
   void SetCoverFrameIndex(Integer Value);
   Integer GetHitTestMaskFrameIndex() const;
   void SetHitTestMaskFrameIndex(Integer Value);
-  TZCLSkinImageHitTestMode GetHitTestMode() const;
+  TZCLSkinImageHitTestMode GetHitTestMode() const override;
   void SetHitTestMode(TZCLSkinImageHitTestMode Value);
   Integer GetMaskFrameIndex() const;
   void SetMaskFrameIndex(Integer Value);
