@@ -85,6 +85,34 @@ const TMessageTable& TZCLBasicForm::MessageTable() {
   return table;
 }
 
+void TZCLBasicForm::DeclareProperties(TClassDeclaration<TZCLBasicForm>& D) {
+  D.Property(u"ClientHeight", &TZCLBasicForm::GetClientHeight, &TZCLBasicForm::SetClientHeight);
+  D.Property(u"ClientWidth", &TZCLBasicForm::GetClientWidth, &TZCLBasicForm::SetClientWidth);
+  D.Publish(u"ParentFont");
+  D.Publish(u"PixelsPerInch");
+}
+
+void TZCLBasicForm::SetClientHeight(Integer Value) {
+  if (GetComponentState().Contains(csReading))
+    FStreamedClientHeight = Value;
+  else
+    TControl::SetClientHeight(Value);
+}
+
+void TZCLBasicForm::SetClientWidth(Integer Value) {
+  if (GetComponentState().Contains(csReading))
+    FStreamedClientWidth = Value;
+  else
+    TControl::SetClientWidth(Value);
+}
+
+void TZCLBasicForm::Loaded() {
+  if (FStreamedClientWidth > 0) TControl::SetClientWidth(FStreamedClientWidth);
+  if (FStreamedClientHeight > 0) TControl::SetClientHeight(FStreamedClientHeight);
+  FStreamedClientWidth = FStreamedClientHeight = 0;
+  inherited::Loaded();
+}
+
 void TZCLBasicForm::AfterConstruction() {
   TZCLApplication::ListenerAdd(this);
   inherited::AfterConstruction();

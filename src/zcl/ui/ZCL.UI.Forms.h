@@ -37,8 +37,13 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
   VCL_MESSAGES()
  public:
   explicit TZCLBasicForm(TComponent* AOwner);
+  static void DeclareProperties(TClassDeclaration<TZCLBasicForm>& D);
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // While the form is read from its stream the client size is only remembered: the stream's
+  // Width and Height and the form's borders are known once it has been read.
+  virtual void SetClientHeight(Integer Value);
+  virtual void SetClientWidth(Integer Value);
 
   Integer GetCurrentDpi() override { return GetCurrentPPI(); }
   void Changed(Byte Changes) override { ApplicationSettingsChanged(Changes); }
@@ -59,6 +64,8 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
   virtual void DPIChanged() {}
   virtual void ApplicationSettingsChanged(Byte Flags);
   void DoShow() override;
+  // Applies the client size remembered from the stream.
+  void Loaded() override;
   void AlignControls(TControl* AControl, TRect& Rect) override;
   // Every component of the form that can be tinted takes the application's colour schema.
   void ApplyColorSchemaToComponents();
@@ -71,6 +78,8 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
  private:
   // ScaleForPPIRect runs: the platform's scaling calls ChangeScale, which then scales as a control.
   bool FScalingForPPI = false;
+  Integer FStreamedClientHeight = 0;
+  Integer FStreamedClientWidth = 0;
 };
 
 enum TShowInTaskbar : Byte { stDefault, stAlways, stNever };

@@ -8,6 +8,7 @@
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/ui/ZCL.UI.Style.h"
 
 // ---- TZCLResourceCollectionItem -------------------------------------------------------------------
 
@@ -152,6 +153,17 @@ TZCLResource* TZCLResourceCollectionItems::Add(TZCLResource* Resource, const Str
   }
   EndUpdate();
   return result;
+}
+
+void TZCLResourceCollectionItems::Add(TZCLStyle* Style) {
+  BeginUpdate();
+  try {
+    Style->EnumResources([this](TZCLResource* R) { Add(R, String()); });
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 void TZCLResourceCollectionItems::DoUpdate(TCollectionItem* Item) {

@@ -70,6 +70,8 @@ class TZCLResourceCollectionItems : public TZCLCollection {
   TZCLResource* Add(const String& ID, TZCLResourceClass ResourceClass);
   // Under ID (the resource's default identifier when empty), assigned from Resource.
   TZCLResource* Add(TZCLResource* Resource, const String& ID);
+  // Every slot resource of the style, under its default identifier.
+  void Add(TZCLStyle* Style);
 
  protected:
   void DoUpdate(TCollectionItem* Item) override;

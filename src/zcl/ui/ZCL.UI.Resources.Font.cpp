@@ -72,6 +72,8 @@ void TZCLResourceFont::AssignTo(TPersistent* Dest) {
   inherited::AssignTo(Dest);
 }
 
+void TZCLResourceFont::DrawPreview(TCanvas* Canvas, const TRect& R) { DrawPreviewWithSwatch(Canvas, R, GetColor()); }
+
 String TZCLResourceFont::GetValueText() const { return Format(u"%s, %dpt", {GetName(), std::abs(GetSize())}); }
 
 void TZCLResourceFont::FlushCache() {

@@ -30,6 +30,8 @@ class TZCLResourceFont : public TZCLResource, public IZCLResourceProvider, publi
   TFont* GetFont();
   void AssignTo(TPersistent* Dest) override;
   String GetValueText() const override;
+  // A swatch of the font colour at the left edge, then the text.
+  void DrawPreview(TCanvas* Canvas, const TRect& R) override;
   void FlushCache() override;
   void RefreshReference() override;
   bool IsValueStored() const override;

@@ -119,6 +119,20 @@ TRect TZCLResourceTexture::GetMargins() const {
 
 Integer TZCLResourceTexture::GetFrameCount() const { return FCurrentImage ? FCurrentImage->GetFrameCount() : 0; }
 
+TZCLStretchMode TZCLResourceTexture::GetStretchMode() const {
+  return FCurrentImage ? FCurrentImage->GetStretchMode() : TZCLStretchMode{};
+}
+
+bool TZCLResourceTexture::HasAlpha() const { return FCurrentImage && FCurrentImage->HasAlpha(); }
+
+TZCLSkinImageHitTestMode TZCLResourceTexture::GetHitTestMode() const {
+  return FCurrentImage ? FCurrentImage->GetHitTestMask() : ihtmOpaque;
+}
+
+bool TZCLResourceTexture::HitTest(const TRect& R, Integer X, Integer Y) {
+  return !FCurrentImage || FCurrentImage->HitTest(R, X, Y);
+}
+
 bool TZCLResourceTexture::IsEmpty() const { return !FCurrentImage || FCurrentImage->GetWidth() == 0; }
 
 void TZCLResourceTexture::SetOverriden(bool Value) { SetID(Value ? String() : FDefaultID); }

@@ -25,6 +25,9 @@ class TZCLResourceTexture : public TZCLResource, public IZCLResourceProvider, pu
 
   // The image for a DPI; Default colouring follows the texture's own choice, then its set's.
   virtual TZCLSkinImage* GetImage(Integer ATargetDPI, TZCLBoolean AAllowColoration);
+  // The current image's; without one the whole rectangle hits (opaque).
+  virtual TZCLSkinImageHitTestMode GetHitTestMode() const;
+  virtual bool HitTest(const TRect& R, Integer X, Integer Y);
   TZCLSkinImage* GetCurrentImage() const { return FCurrentImage; }
   TZCLSkinImageSet* GetImageSet() const;
   void Draw(TCanvas* Canvas, const TRect& R, Integer FrameIndex, bool Enabled = true, Byte Alpha = 255);
@@ -37,6 +40,8 @@ class TZCLResourceTexture : public TZCLResource, public IZCLResourceProvider, pu
   TRect GetContentOffsets() const;
   TRect GetMargins() const;
   Integer GetFrameCount() const;
+  TZCLStretchMode GetStretchMode() const;
+  bool HasAlpha() const;
   bool IsEmpty() const;
 
   bool GetOverriden() const { return FReference == nullptr; }

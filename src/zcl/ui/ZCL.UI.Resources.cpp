@@ -7,6 +7,8 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Utils.Casts.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 
@@ -97,6 +99,24 @@ void TZCLResource::Reset() {
     throw;
   }
   EndUpdate();
+}
+
+void TZCLResource::DrawPreview(TCanvas* Canvas, const TRect& R) {
+  TRect text = R;
+  text.Left += 2;
+  text.Right -= 2;
+  Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  TextDraw(Canvas, ToString(), text, taLeftJustify, taVerticalCenter, true);
+}
+
+void TZCLResource::DrawPreviewWithSwatch(TCanvas* Canvas, const TRect& R, TAlphaColor Color) {
+  // The swatch excludes itself from the clip; the caller's canvas gets its clip back.
+  HRGN clip = ClipRegionSave(Canvas->GetHandle());
+  DrawColorPreview(Canvas, TRect(R.Left, R.Top, R.Left + R.Height(), R.Bottom), Color);
+  ClipRegionPop(Canvas->GetHandle(), clip);
+  TRect text = R;
+  text.Left += R.Height();
+  TZCLResource::DrawPreview(Canvas, text);
 }
 
 String TZCLResource::ToString() const {
@@ -263,6 +283,8 @@ TAlphaColor TZCLResourceColor::GetValue() {
   FCachedValue = value;
   return value;
 }
+
+void TZCLResourceColor::DrawPreview(TCanvas* Canvas, const TRect& R) { DrawPreviewWithSwatch(Canvas, R, GetValue()); }
 
 String TZCLResourceColor::GetValueText() const {
   const TAlphaColor value = const_cast<TZCLResourceColor*>(this)->GetValue();

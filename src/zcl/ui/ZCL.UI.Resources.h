@@ -14,6 +14,7 @@
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/ui/ZCL.UI.Forward.h"
+#include "vcl/VCL.Forward.h"
 
 using TZCLResourceClass = TClass;
 
@@ -87,6 +88,8 @@ class TZCLResource : public TZCLLockablePersistent,
   virtual TZCLResourceClass GetResourceClass() const { return ClassType(); }
   virtual String GetValueText() const { return String(); }
   virtual TZCLResource* Clone() const;
+  // The resource lists' preview: the resource text in the canvas's font, one line, ellipsis.
+  virtual void DrawPreview(TCanvas* Canvas, const TRect& R);
   // A default identifier from the owner; a user's own identifier stays.
   virtual void InitializeDefault(const String& ID);
   virtual bool IsIDStored() const { return FID != FDefaultID; }
@@ -112,6 +115,8 @@ class TZCLResource : public TZCLLockablePersistent,
   virtual void DoTargetDPIChanged() { FlushCache(); }
   virtual bool IsValueEqual(TZCLResource* Resource) = 0;
   virtual void Initialize() { Reset(); }
+  // A square swatch of Color at the left edge, then the base preview in the rest of R.
+  void DrawPreviewWithSwatch(TCanvas* Canvas, const TRect& R, TAlphaColor Color);
   void DoAssign(TPersistent* Source) override;
   void DoChanged(TZCLPersistentChanges Changes) override;
   void ResolveReference();
@@ -200,6 +205,8 @@ class TZCLResourceColor : public TZCLResourceSimple<TAlphaColor>, public IZCLCol
   // With opacity and the colour schema applied; cached.
   TAlphaColor GetValue() override;
   String GetValueText() const override;
+  // A swatch of the colour at the left edge, then the text.
+  void DrawPreview(TCanvas* Canvas, const TRect& R) override;
   void FlushCache() override { FCachedValue = claDefault; }
   void ApplyColorSchema(const TZCLColorSchema& Schema) override;
 

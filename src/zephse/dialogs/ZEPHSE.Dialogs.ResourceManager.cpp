@@ -637,7 +637,7 @@ void TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell(TObject*, TCanvas* Ca
   switch (Data.Column->GetIndex()) {
     case 0: {
       // The value's own preview: the skin's fonts and textures draw theirs; else a swatch, the
-      // texture's first frame, or the text in the font.
+      // texture's first frame, or the font's preview in its face.
       const TRect square(r.Left, r.Top, r.Left + r.Height(), r.Bottom);
       if (auto* skinFont = dynamic_cast<TZSEFont*>(resource)) {
         skinFont->DrawPreview(Canvas, r);
@@ -656,9 +656,13 @@ void TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell(TObject*, TCanvas* Ca
         texture->Draw(Canvas, square, 0);
         r.Left = square.Right + 2;
       } else if (auto* font = dynamic_cast<TZCLResourceFont*>(resource)) {
+        // Its text in its own face, after the swatch of its colour.
         const TColor textColor = Canvas->GetFont()->GetColor();
         if (TFont* own = font->GetFont()) Canvas->GetFont()->Assign(own);
         Canvas->GetFont()->SetColor(textColor);
+        font->DrawPreview(Canvas, r);
+        Handled = true;
+        break;
       }
       Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
       TextDraw(Canvas, Data.Text, r, taLeftJustify, taVerticalCenter, true);

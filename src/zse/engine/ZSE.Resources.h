@@ -86,7 +86,7 @@ class TZSEFont : public TZCLResourceFont {
   // The shadow's margins at TargetDPI.
   TRect GetShadowMargins() const;
   // The resource lists' preview: swatches of the colour and of the shadow, then the resource text.
-  void DrawPreview(TCanvas* Canvas, const TRect& R);
+  void DrawPreview(TCanvas* Canvas, const TRect& R) override;
   // The referred font when it is a skin font.
   TZSEFont* GetRefFont() const { return dynamic_cast<TZSEFont*>(FReference); }
 
@@ -165,9 +165,9 @@ class TZSETexture : public TZCLResourceTexture {
   // texture's, else 0. Coloration Default means "the texture's own choice".
   TAlphaColor GetTintColor(TZCLBoolean Coloration = TZCLBoolean::Default);
   // The resource lists' preview: a swatch of its own tint when it has one, then the resource text.
-  void DrawPreview(TCanvas* Canvas, const TRect& R);
+  void DrawPreview(TCanvas* Canvas, const TRect& R) override;
   bool HasMask();
-  bool HitTest(const TRect& R, Integer X, Integer Y);
+  bool HitTest(const TRect& R, Integer X, Integer Y) override;
 
   TZSETextureAssignedValues GetAssignedValues() const { return FAssignedValues; }
   void SetAssignedValues(TZSETextureAssignedValues Value);
@@ -183,7 +183,7 @@ class TZSETexture : public TZCLResourceTexture {
   void SetCoverFrameIndex(Integer Value);
   Integer GetHitTestMaskFrameIndex() const;
   void SetHitTestMaskFrameIndex(Integer Value);
-  TZCLSkinImageHitTestMode GetHitTestMode() const;
+  TZCLSkinImageHitTestMode GetHitTestMode() const override;
   void SetHitTestMode(TZCLSkinImageHitTestMode Value);
   Integer GetMaskFrameIndex() const;
   void SetMaskFrameIndex(Integer Value);

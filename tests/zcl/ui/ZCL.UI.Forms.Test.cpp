@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "UiTestSupport.h"
 #include "os/OS.Input.h"
+#include "rtl/RTL.Streaming.Text.h"
+#include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
 #include "os/OS.Monitors.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.StdCtrls.h"
@@ -74,6 +78,40 @@ TEST(ZclForms, PositionIsStoredAt96Dpi) {
   off->LoadPosition(ini.get());
   EXPECT_LE(off->GetBoundsRect().Right, 1920);
   EXPECT_LE(off->GetBoundsRect().Bottom, 1080);
+}
+
+// The client size in a form's stream wins over the stream's outer size, whichever comes first.
+TEST(ZclForms, StreamedClientSizeIsAppliedAfterReading) {
+  const char* text =
+      "object TestForm: TZCLForm\n"
+      "  ClientWidth = 250\n"
+      "  ClientHeight = 150\n"
+      "  Left = 10\n"
+      "  Top = 10\n"
+      "  Width = 400\n"
+      "  Height = 400\n"
+      "end\n";
+  TMemoryStream source;
+  source.Write(text, Integer(strlen(text)));
+  source.SetPosition(0);
+  TMemoryStream binary;
+  ObjectTextToBinary(&source, &binary);
+  binary.SetPosition(0);
+  auto form = NewForm();
+  ReadComponent(&binary, form.get());
+  EXPECT_EQ(form->GetClientWidth(), 250);
+  EXPECT_EQ(form->GetClientHeight(), 150);
+
+  // Written and read back: the same client size.
+  form->SetClientWidth(321);
+  form->SetClientHeight(123);
+  TMemoryStream written;
+  WriteComponent(&written, form.get());
+  written.SetPosition(0);
+  auto back = NewForm(u"Other");
+  ReadComponent(&written, back.get());
+  EXPECT_EQ(back->GetClientWidth(), 321);
+  EXPECT_EQ(back->GetClientHeight(), 123);
 }
 
 TEST(ZclForms, ScalingBracketsEveryControlOnceAndTakesTheSuggestedRect) {

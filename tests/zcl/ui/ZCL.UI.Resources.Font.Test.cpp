@@ -22,6 +22,31 @@ class TFontProvider : public TZCLUnknownObject, public IZCLResourceProvider {
   }
 };
 
+// Fonts and colours preview a swatch of their colour left of their text; other resources only text.
+TEST(FontResource, PreviewShowsASwatchOfTheColourBeforeTheText) {
+  std::unique_ptr<TZCLResourceFont> font(Create<TZCLResourceFont>(static_cast<TObject*>(nullptr)));
+  font->SetColor(0xFFFF0000);
+  std::unique_ptr<TZCLResourceColor> color(Create<TZCLResourceColor>(static_cast<TObject*>(nullptr)));
+  color->SetValue(0xFFFF0000);
+  std::unique_ptr<TZCLResourceInteger> number(Create<TZCLResourceInteger>(static_cast<TObject*>(nullptr)));
+  number->SetValue(12345);
+  for (TZCLResource* r : std::initializer_list<TZCLResource*>{font.get(), color.get(), number.get()}) {
+    const bool swatch = r != number.get();
+    TBitmap bitmap;
+    bitmap.SetSize(160, 20);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, 160, 20));
+    canvas->GetFont()->SetColor(clBlack);
+    r->DrawPreview(canvas, TRect(0, 0, 160, 20));
+    EXPECT_EQ(canvas->GetPixel(10, 10) == clRed, swatch) << std::hex << canvas->GetPixel(10, 10);
+    bool text = false;
+    for (Integer x = 24; x < 160 && !text; ++x)
+      for (Integer y = 0; y < 20 && !text; ++y) text = canvas->GetPixel(x, y) != clWhite;
+    EXPECT_TRUE(text) << swatch;
+  }
+}
+
 TEST(FontResource, SizeHeightAndDefaults) {
   std::unique_ptr<TZCLResourceFont> f(Create<TZCLResourceFont>(static_cast<TObject*>(nullptr)));
   TFont platform;

@@ -89,6 +89,36 @@ TEST(TextureResource, ReferencesColouringAndOverride) {
   EXPECT_EQ(ref->GetReference(), base.get());
 }
 
+// The texture answers for its current image, also through a reference and through the virtual slots.
+TEST(TextureResource, HitTestStretchAndAlphaOfTheCurrentImage) {
+  TTextureProvider provider;
+  auto base = Make<TZCLResourceTexture>();
+  EXPECT_EQ(base->GetHitTestMode(), ihtmOpaque);
+  EXPECT_FALSE(base->HasAlpha());
+  Fill(base.get(), 4, 4, 1, TZCLPixel32{0, 0, 0, 0});  // fully transparent
+  provider.Items[u"Buttons.Textures.Button"] = base.get();
+  auto ref = Make<TZCLResourceTexture>(&provider);
+  ref->InitializeDefault(u"Buttons.Textures.Button");
+  TZCLSkinImage* image = base->GetImageSet()->FindByDPI(96);
+  image->SetStretchMode(isTile);
+  const TRect r(0, 0, 4, 4);
+  struct Case {
+    TZCLSkinImageHitTestMode Mode;
+    bool Hit;
+  };
+  for (const Case& c : {Case{ihtmOpaque, true}, Case{ihtmMask, false}, Case{ihtmTransparent, false}}) {
+    image->SetHitTestMask(c.Mode);
+    for (TZCLResourceTexture* t : {base.get(), ref.get()}) {
+      EXPECT_EQ(t->GetHitTestMode(), c.Mode);
+      EXPECT_EQ(t->HitTest(r, 1, 1), c.Hit) << int(c.Mode);
+      EXPECT_EQ(t->GetStretchMode(), isTile);
+      EXPECT_TRUE(t->HasAlpha());
+    }
+  }
+  Fill(base.get(), 4, 4, 1, TZCLPixel32{1, 2, 3, 255});
+  EXPECT_FALSE(ref->HasAlpha());
+}
+
 TEST(TextureResource, StreamsItsImagesAsData) {
   TOwned<TZCLResourceCollection> c(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
   auto* t = static_cast<TZCLResourceTexture*>(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "UiTestSupport.h"
 #include "zcl/ui/ZCL.UI.Style.h"
 
 namespace {
@@ -67,6 +68,24 @@ TEST(Styles, SlotsFollowTheCollectionChain) {
   RootColor()->SetValue(claMaroon);  // reaches the owner through the slot, once
   EXPECT_EQ(owner.Changes, 5);
   EXPECT_EQ(style->GetColor(0)->GetValue(), claMaroon);
+}
+
+// A style's slots exported to a collection land under their default identifiers with their values.
+TEST(Styles, ExportsItsSlotsToACollection) {
+  std::unique_ptr<TTestStyle> style(Create<TTestStyle>(static_cast<TObject*>(nullptr)));
+  style->GetMargins(0)->SetAll(7);
+  style->GetColor(0)->SetValue(claNavy);
+  TOwned<TZCLResourceCollection> c(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+  c->GetItems()->Add(style.get());
+  auto* margins = static_cast<TZCLResourceMargins*>(
+      c->GetItems()->FindResource(u"StyleTest.Margins.Borders", TZCLResourceMargins::StaticClass()));
+  auto* color = static_cast<TZCLResourceColor*>(
+      c->GetItems()->FindResource(u"StyleTest.Colors.Text", TZCLResourceColor::StaticClass()));
+  ASSERT_NE(margins, nullptr);
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(margins->GetValue(), TRect(7, 7, 7, 7));
+  EXPECT_EQ(color->GetValue(), claNavy);
+  EXPECT_NE(c->GetItems()->FindItem(u"StyleTest.Textures.Box"), nullptr);
 }
 
 TEST(Styles, TargetDpiReactionsAndAssign) {
