@@ -115,7 +115,8 @@ bool TZCLDragDropDataProviderFileStreamDescriptor::Store(STGMEDIUM& Medium, cons
     PutDword(d + SizeHighOffset, static_cast<uint32_t>(size >> 32));
     PutDword(d + SizeHighOffset + 4, static_cast<uint32_t>(size));
     const String full = FData->GetName(i);
-    const size_t cut = full.find_last_of(u":\\/");
+    // Only "/" ends a folder here: ":" and "\" are characters of a Linux file name.
+    const size_t cut = full.find_last_of(u'/');
     String name = cut == String::npos ? full : full.substr(cut + 1);
     if (name.size() > MaxNameLength) name.resize(MaxNameLength);
     std::memcpy(d + NameOffset, name.data(), name.size() * sizeof(Char));

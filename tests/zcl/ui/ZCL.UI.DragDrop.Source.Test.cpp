@@ -104,7 +104,7 @@ TEST(DropSourceData, FileContentsAndDescriptors) {
   TRecordingOperation op;
   TZCLDropSource* source = CreateDropSource(&op, nullptr);
   const String longName = u"/music/" + String(300, u'x') + u".mp3";
-  IPtr<IZCLDropSourceDataFiles> data(Files({u"C:\\songs\\one.mp3", longName}));
+  IPtr<IZCLDropSourceDataFiles> data(Files({u"/songs/AC:DC\\one.mp3", longName}));
   // The first file has content, the second none.
   data->GetStream(0)->WriteBuffer("12345", 5);
   source->GetDataProviders().Add(Create<TZCLDragDropDataProviderFileStreamDescriptor>(data.get()));
@@ -127,7 +127,7 @@ TEST(DropSourceData, FileContentsAndDescriptors) {
   EXPECT_EQ(dword(0), 2u);
   EXPECT_EQ(dword(4), 0x4040u);
   EXPECT_EQ(dword(4 + D::SizeHighOffset + 4), 5u);
-  EXPECT_EQ(name(0), u"one.mp3");
+  EXPECT_EQ(name(0), u"AC:DC\\one.mp3");  // ":" and "\" belong to the name
   EXPECT_EQ(name(1).size(), D::MaxNameLength);
   EXPECT_EQ(name(1), String(259, u'x'));
   GlobalUnlock(medium.hGlobal);
