@@ -629,8 +629,9 @@ void TZSELayoutSplitView::PlaceSplitter(TRect& Rest) {
 }
 
 bool TZSELayoutSplitView::SplitterHitTest(const TPoint& P) const {
-  if (FSplitterRect.IsEmpty() || TZSEDesigner::IsDesigning()) return false;
-  // At least 8 pixels thick about the splitter's centre line.
+  // A hidden splitter has no rectangle; one of a skin without a splitter texture is 0 pixels
+  // thick and still taken, 8 pixels thick about its centre line like any thinner one.
+  if (FSplitterRect == TRect() || TZSEDesigner::IsDesigning()) return false;
   TRect r = FSplitterRect;
   if (FVertical && r.Height() < 8) {
     const Integer c = r.Top + r.Height() / 2;
@@ -995,12 +996,34 @@ void TZSELayoutDockSiteForms::Left(TZSEBaseForm* Form) {
 TZSELayoutDockSite::TZSELayoutDockSite() {
   FAllowedForms = Create<TZSELayoutDockSiteForms>(this);
   FContentExtends = Create<TZCLRect>(TNotifyEvent(this, &TZSELayoutDockSite::ContentExtendsChanged));
+  SetDelegateProvider(new TZSEBindingProvider(this));
+  GetProvider()->RegisterService(u"Visibility", this);
   SetVisible(false);
 }
 
 TZSELayoutDockSite::~TZSELayoutDockSite() {
   Free(FAllowedForms);
   Free(FContentExtends);
+  Free(GetProvider());
+}
+
+HRESULT TZSELayoutDockSite::QueryInterface(const TGUID& IID, void** Obj) {
+  if (detail::QueryInterfaceTable<IZSEBindingProvider, IZSEBindingServiceDataBoolean>(this, IID, Obj)) return S_OK;
+  const HRESULT own = TZSELayoutItem::QueryInterface(IID, Obj);
+  if (own == S_OK || !FDockedForm) return own;
+  return FDockedForm->QueryInterface(IID, Obj);
+}
+
+bool TZSELayoutDockSite::HasChild(TZSECustomVisualItem* Item, bool Recursive) const {
+  if (TZSELayoutItem::HasChild(Item, Recursive)) return true;
+  if (!FDockedForm || !Item) return false;
+  TZSELayout* layout = FDockedForm->GetLayout();
+  return Item == layout || (Recursive && layout->HasChild(Item, true));
+}
+
+void TZSELayoutDockSite::VisibilityChanged() {
+  TZSELayoutItem::VisibilityChanged();
+  GetProvider()->Changed(String(u"Visibility"));
 }
 
 void TZSELayoutDockSite::BeforeDestruction() {
@@ -1198,14 +1221,19 @@ bool TZSELayoutDockSite::HitTestSelf(const TPoint& P) { return !FHighlighted && 
 
 bool TZSELayoutDockSite::HitTestChildren(TZSELayoutHitTestInfo& Info) {
   const bool found = TZSELayoutItem::HitTestChildren(Info);
-  if (!GetBounds().Contains(Info.Point)) return found;
+  if (Info.Control || !GetBounds().Contains(Info.Point)) return found;
   Info.Item = this;
   if (FDockedForm) {
+    // The docked form's own window is hidden: its elements, skin controls too, are hit here.
     const TRect m = ScaledExtends();
     TZSELayoutHitTestInfo inner = Info;
     inner.Item = nullptr;
+    inner.Control = nullptr;
     inner.Point = TPoint(Info.Point.X - GetBounds().Left + m.Left, Info.Point.Y - GetBounds().Top + m.Top);
-    if (FDockedForm->GetLayout()->HitTest(inner) && inner.Item) Info.Item = inner.Item;
+    if (FDockedForm->GetLayout()->HitTest(inner) && (inner.Item || inner.Control)) {
+      if (inner.Item) Info.Item = inner.Item;
+      Info.Control = inner.Control;
+    }
   }
   return true;
 }

@@ -456,7 +456,11 @@ class TZSELayoutDockSiteForms : public TZCLUnknownPersistent, public IZSESchemaC
   TZSEBaseForm* FDefault = nullptr;
 };
 
-class TZSELayoutDockSite : public TZSELayoutItem {
+// A binding provider of its own: "Visibility" (reads Visible: a shown form is docked, or the
+// site is lit as a drop target).
+class TZSELayoutDockSite : public TZSELayoutItem,
+                           public TZSEBindingProviderDelegate,
+                           public IZSEBindingServiceDataBoolean {
   ZCL_CLASS(TZSELayoutDockSite, TZSELayoutItem)
  public:
   // Whether the skin manager created the form for the loaded skin (tests stand in).
@@ -487,6 +491,12 @@ class TZSELayoutDockSite : public TZSELayoutItem {
   void SetHighlighted(bool Value);
   void UpdateVisibility();
 
+  // An interface the site lacks is asked of the docked form.
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override;
+  bool GetBooleanValue() override { return GetVisible(); }
+  // The docked form's layout counts as the site's content.
+  bool HasChild(TZSECustomVisualItem* Item, bool Recursive) const override;
+  void VisibilityChanged() override;
   void Realign() override;
   void StoreCurrentSize() override;
   void DrawContent(TZSERenderBuffer* Canvas, Integer Layer) override;

@@ -638,6 +638,56 @@ TEST(FormDockDrag, DockSitesLightUpDockAndReleaseTheForm) {
   TZSELayoutDockSite::IsSkinManagerForm = savedHook;
 }
 
+// A form docked into a site is drawn and hit through its host (its own window is hidden): the
+// host's presses reach the docked form's skin controls, and the site tells its bindings whether
+// it shows a form (a converted skin's dock texture follows it).
+TEST(FormDockSite, TheHostHitsTheDockedFormsControlsAndBindsToTheSite) {
+  const auto savedHook = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  GLog.clear();
+  TZSELayoutDockSite* site = nullptr;
+  TZSELayoutTexture* dock = nullptr;
+  TZSEForm* holder = NewShownForm([&](TZSELayout* L) {
+    dock = AddItem<TZSELayoutTexture>(L, laTop, TSize(0, 10));
+    site = AddItem<TZSELayoutDockSite>(L, laClient, TSize());
+  });
+  dock->GetBindings()->AddLink(site, u"Visibility", u"State");
+  EXPECT_EQ(dock->GetTextureDrawingState(), 0);
+  auto* docked = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+  docked->SetBounds(0, 0, 200, 90);
+  auto* box = AddItem<TZSELayoutContainer>(docked->GetLayout(), laClient, TSize());
+  site->GetAllowedForms()->Add(docked);
+  docked->SetFormVisible(true);
+  site->Dock(docked);
+  holder->FitLayout();
+  docked->FitLayout();
+  EXPECT_EQ(dock->GetTextureDrawingState(), 1) << "the texture follows the site's visibility";
+  EXPECT_TRUE(site->HasChild(box, true));
+  EXPECT_TRUE(site->HasChild(docked->GetLayout(), false));
+  IPtr<IZCLMouseTracking> tracking;
+  EXPECT_TRUE(Supports(site, tracking)) << "what the site lacks is asked of the docked form";
+
+  const TRect r = box->GetBounds();
+  auto* control = new TStandInControl(box, "C", TRect(r.Left + 10, r.Top + 10, r.Left + 30, r.Top + 30));
+  const TPoint at = site->GetBounds().TopLeft() + TPoint(15, 15);
+  EXPECT_EQ(holder->HitTest(at, 0), control);
+  GLog.clear();
+  holder->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
+  holder->Perform(WM_LBUTTONUP, 0, MAKELPARAM(at.X, at.Y));
+  bool pressed = false;
+  for (const std::string& s : GLog) pressed |= s.rfind("C down", 0) == 0;
+  EXPECT_TRUE(pressed);
+  // Elsewhere in the docked form its container is hit, not the site.
+  EXPECT_EQ(holder->HitTest(site->GetBounds().TopLeft() + TPoint(100, 50), 0), box);
+
+  site->Undock();
+  EXPECT_EQ(dock->GetTextureDrawingState(), 0);
+  EXPECT_FALSE(site->HasChild(box, true));
+  Free(docked);
+  Free(holder);
+  TZSELayoutDockSite::IsSkinManagerForm = savedHook;
+}
+
 TEST(SkinManagerForms, MenuAndToolbarFormListsAndTheFloatArrow) {
   TZSEManager* m = SkinManager();
   auto* scene = TCustomForm::CreateNew<TZSEScene>(nullptr);
