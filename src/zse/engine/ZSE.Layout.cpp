@@ -747,6 +747,7 @@ void TZSELayoutCustomItem::LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) {
 }
 
 void TZSELayoutCustomItem::LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
+  Schema->LoadAnnotations(this, Node);
   if (TZCLXMLNode* properties = Node->FindNode(u"properties")) Schema->LoadProperties(this, properties);
 }
 
@@ -760,6 +761,7 @@ void TZSELayoutCustomItem::SaveToXML(TZCLXMLNode* Node, TZSESchema* Schema) {
 void TZSELayoutCustomItem::SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
   Node->GetAttributes()->AddString(u"class", SchemaGetClassName(this));
   Node->GetAttributes()->AddString(u"name", GetName());
+  Schema->SaveAnnotations(this, Node, true);
   TZCLXMLNode* properties = Node->Add(u"properties");
   Schema->SaveProperties(this, properties, Schema->GetObjectPath(this));
   XMLNodeFreeIfEmpty(properties, false);
