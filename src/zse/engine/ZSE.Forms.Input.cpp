@@ -120,6 +120,10 @@ TPoint TZSEResizeTracker::Move(TPoint Delta) {
 
 // ---- the skin form's sizing border ----------------------------------------------------------------------
 
+bool TZSEForm::CanMove() const {
+  return !GetLocked() && !GetMasterFormPin()->IsEffective() && !TZSEDesigner::IsDesigning();
+}
+
 bool TZSEForm::CanDrag() const {
   // A fixed toolbar keeps the screen strip it reserves: only an auto-hide one is pulled off its edge.
   const TZSEFormToolBar* toolbar = GetToolBar();
@@ -127,7 +131,7 @@ bool TZSEForm::CanDrag() const {
   // A maximized or minimized window (or its host's) stays where the window system keeps it.
   if (TCustomForm* form = GetParentForm(const_cast<TZSEForm*>(this)); form && form->GetWindowState() != wsNormal)
     return false;
-  return !GetLocked() && !GetMasterFormPin()->IsEffective() && !TZSEDesigner::IsDesigning();
+  return CanMove();
 }
 
 bool TZSEForm::CanSizeHorizontally() const {

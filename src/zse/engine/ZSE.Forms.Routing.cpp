@@ -305,7 +305,8 @@ TZSECustomVisualItem* TZSEForm::HitTest(const TPoint& P, Integer Purpose, TPoint
 
 TZSECustomFormDragger* TZSEForm::CreateDragger(const TPoint& P) {
   if (const Byte code = GetSizingCode(P)) return new TZSEFormResizer(this, ClientToScreen(P), code);
-  if (!CanDrag()) return nullptr;
+  // A maximized form or a fixed toolbar is moved too: its dragger brings back the normal size.
+  if (!CanMove()) return nullptr;
   // The body as the layout places it in the content, whatever part of it the window shows.
   const TRect m = GetBodyOffsets();
   auto content = [&](Integer V) { return MulDiv(V, GetRenderScale(), GetDisplayScale()); };
