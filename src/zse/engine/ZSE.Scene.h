@@ -127,6 +127,8 @@ class TZSEScene : public TZSEForm, public TZSEBindingProviderDelegate, public IZ
   void Activate() override;
   void Deactivate() override;
   void CreateWnd() override;
+  // The language changed: the caption follows.
+  void WndProc(TMessage& Message) override;
   // Extra properties saved after the common ones ("OnLoaded" of the main scene).
   virtual void SaveExtraProperties(TZCLXMLNode* Node, TZSESchema* Schema) {}
 
