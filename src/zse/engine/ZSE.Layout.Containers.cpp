@@ -265,6 +265,31 @@ void TZSELayoutContainer::SkinLoaded() {
 
 Integer TZSELayoutContainer::GetControlsBackdropMargin() { return FControls.GetBackdropMargin(); }
 
+void TZSELayoutContainer::ControlsChanged() {
+  FControlsExtraMargin = GetControlsBackdropMargin();
+  UpdateOverflowState();
+  Changed(ZSELayoutChangeAppearance);
+}
+
+void TZSELayoutContainer::InvalidateRect(const TRect& R, bool Flag) {
+  TRect r = R;
+  if (FControlsExtraMargin > 0 && !r.IsEmpty()) r.Inflate(FControlsExtraMargin, FControlsExtraMargin);
+  TZSELayoutTexture::InvalidateRect(r, Flag);
+}
+
+void TZSELayoutContainer::Realign() {
+  FControlsExtraMargin = GetControlsBackdropMargin();
+  TZSELayoutTexture::Realign();
+}
+
+bool TZSELayoutContainer::HasChildrenOutOfBounds() {
+  if (TZSELayoutTexture::HasChildrenOutOfBounds()) return true;
+  const TRect bounds = GetBounds();
+  for (TZSECustomVisualItem* control : FControls)
+    if (control->GetVisible() && !bounds.Contains(control->GetBounds())) return true;
+  return false;
+}
+
 bool TZSELayoutContainer::HasChild(TZSECustomVisualItem* Item, bool Recursive) const {
   return TZSELayoutTexture::HasChild(Item, Recursive) || FControls.Contains(Item, Recursive);
 }

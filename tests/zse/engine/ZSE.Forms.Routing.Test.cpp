@@ -347,6 +347,7 @@ class TStandInControl : public TZSECustomVisualItem,
   TZSELayoutContainer* Container;
   std::string Tag;
   Integer Draws = 0;
+  Integer Backdrop = 0;
 
   TZSESizeLimits GetSizeLimits() override { return {}; }
   TComponent* GetForm() override { return Container->GetForm(); }
@@ -359,6 +360,7 @@ class TStandInControl : public TZSECustomVisualItem,
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void DrawControl(TZSERenderBuffer*) override { ++Draws; }
+  Integer GetControlBackdropMargin() override { return Backdrop; }
   bool HitTestControl(const TPoint& P, Byte) override { return FBounds.Contains(P); }
   TPoint LocalToScreen(const TPoint& P) override { return ClientToScreen(P); }
   TPoint ScreenToLocal(const TPoint& P) override { return ScreenToClient(P); }
@@ -407,6 +409,49 @@ TEST_F(FormRouting, ControlsInAContainerAreHitDrawnAndTabbedFirst) {
   // A control freed elsewhere leaves its container.
   Free(one);
   EXPECT_EQ(box->GetControls(), (std::vector<TZSECustomVisualItem*>{two}));
+}
+
+// What the layout asks its form to draw again.
+class TDamageForm : public TOpaqueForm {
+  ZCL_CLASS(TDamageForm, TOpaqueForm)
+ public:
+  using TOpaqueForm::TOpaqueForm;
+  std::vector<TRect> Damage;
+  void LayoutInvalidate(const TRect& Rect) override {
+    Damage.push_back(Rect);
+    TOpaqueForm::LayoutInvalidate(Rect);
+  }
+};
+
+// A control that reaches past its clipping container is clipped there, and a damaged rectangle
+// grows by the backdrop its controls read (a blurred glass redraws the band its blur reaches).
+TEST(FormContainer, ControlsOverflowIsClippedAndTheirBackdropIsDrawnAgain) {
+  auto* form = TCustomForm::CreateNew<TDamageForm>(nullptr);
+  form->SetBounds(100, 100, 200, 100);
+  auto* box = Create<TZSELayoutContainer>();
+  box->SetParent(form->GetLayout());
+  box->SetAlignment(laTop);
+  box->GetSizeMinimal()->SetValue(TSize(0, 40));
+  box->SetClipChildren(true);
+  form->SetVisible(true);
+  form->FitLayout();
+  Headless::RunUntilIdle();
+  const TRect r = box->GetBounds();
+  ASSERT_EQ(r, TRect(0, 0, 200, 40));
+  EXPECT_FALSE(box->GetState() & ZSELayoutStateOverflow);
+  auto* control = new TStandInControl(box, "C", TRect(20, 30, 40, 60));
+  control->Backdrop = 6;
+  box->ControlsChanged();
+  EXPECT_TRUE(box->GetState() & ZSELayoutStateOverflow) << "the control reaches below the container";
+  form->Damage.clear();
+  box->InvalidateRect(TRect(50, 10, 60, 20));
+  ASSERT_FALSE(form->Damage.empty());
+  EXPECT_EQ(form->Damage.back(), TRect(44, 4, 66, 26));
+  form->Damage.clear();
+  box->InvalidateRect(TRect(190, 30, 200, 40));
+  ASSERT_FALSE(form->Damage.empty());
+  EXPECT_EQ(form->Damage.back(), TRect(184, 24, 200, 40)) << "grown, then clipped to the container";
+  Free(form);
 }
 
 // A shown opaque form at (100, 100), 200 by 100, and items added to a layout.
