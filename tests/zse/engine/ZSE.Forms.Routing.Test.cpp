@@ -683,6 +683,55 @@ TEST(FormDockDrag, DockSitesLightUpDockAndReleaseTheForm) {
   TZSELayoutDockSite::IsSkinManagerForm = savedHook;
 }
 
+// A screen edge wins over a dock site: over it no site lights up, the preview shows the toolbar
+// strip, and a docked form dropped there leaves its site as a toolbar.
+TEST(FormDockDrag, AToolbarEdgeWinsOverTheDockSite) {
+  const auto savedHook = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  const TRect work = Screen->MonitorFromPoint(TPoint(100, 100))->GetWorkareaRect();
+  auto* holder = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+  auto* dragged = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+  holder->SetBounds(work.Left, work.Top + 100, 200, 100);
+  dragged->SetBounds(work.Left + 400, work.Top + 300, 80, 40);
+  dragged->GetToolBar()->SetAllowedEdges(15);
+  auto* site = Create<TZSELayoutDockSite>();
+  site->SetParent(holder->GetLayout());
+  site->SetAlignment(laClient);
+  site->GetAllowedForms()->Add(dragged);
+  holder->SetVisible(true);
+  dragged->SetFormVisible(true);
+  holder->FitLayout();
+  const TPoint overSite(work.Left + 100, work.Top + 150), atEdge(work.Left + 2, work.Top + 150);
+
+  auto* mover = new TZSEFormDragger(dragged, TPoint(10, 10));
+  mover->Move(overSite);
+  EXPECT_TRUE(site->GetHighlighted());
+  mover->Move(atEdge);
+  EXPECT_EQ(mover->GetTargeting().GetTargetForm(), nullptr);
+  EXPECT_FALSE(site->GetHighlighted()) << "the edge, not the site, takes the drop";
+  ASSERT_NE(mover->GetDragImage(), nullptr);
+  EXPECT_EQ(mover->GetDragImage()->GetBoundsRect().Left, work.Left) << "the preview is the strip at the edge";
+  mover->Move(overSite);
+  mover->Finish();
+  delete mover;
+  ASSERT_EQ(site->GetDockedForm(), dragged);
+
+  holder->FitLayout();
+  TZSECustomFormDragger* out = holder->CreateDragger(site->GetBounds().TopLeft() + TPoint(20, 20));
+  ASSERT_NE(dynamic_cast<TZSEFormDraggerDocked*>(out), nullptr);
+  out->Move(atEdge);
+  EXPECT_FALSE(site->GetHighlighted());
+  out->Finish();
+  delete out;
+  EXPECT_EQ(site->GetDockedForm(), nullptr);
+  EXPECT_FALSE(dragged->GetDocked());
+  EXPECT_TRUE(dragged->GetToolBar()->GetDocked()) << "a toolbar at the left edge";
+
+  Free(dragged);
+  Free(holder);
+  TZSELayoutDockSite::IsSkinManagerForm = savedHook;
+}
+
 // A form docked into a site is drawn and hit through its host (its own window is hidden): the
 // host's presses reach the docked form's skin controls, and the site tells its bindings whether
 // it shows a form (a converted skin's dock texture follows it).
