@@ -828,6 +828,9 @@ void SetArrowFrames(TZCLSkinImageSet* Set, TSize Size) {
   Set->ClearItems();
   std::vector<TZCLPixel32> px(size_t(Size.cx * Size.cy * 2), TZCLPixel32{0, 0, 255, 255});
   std::fill(px.begin() + Size.cx * Size.cy, px.end(), TZCLPixel32{0, 255, 0, 255});
+  // The first row of each frame is transparent.
+  std::fill(px.begin(), px.begin() + Size.cx, TZCLPixel32{0, 0, 0, 0});
+  std::fill(px.begin() + Size.cx * Size.cy, px.begin() + Size.cx * Size.cy + Size.cx, TZCLPixel32{0, 0, 0, 0});
   TZCLSkinImageSetItem* item = Set->Add(96);
   item->LoadFromBits(px.data(), Size.cx, Size.cy * 2);
   item->SetLayout(ilVertical);
@@ -851,6 +854,10 @@ TEST(SkinManagerForms, TheFloatArrowShowsTheThemesArrowAtTheToolbarsEdge) {
   const TCase cases[] = {{0, TPoint(work.Left, 400), TSize(8, 16), 0xFFFF0000},
                          {2, TPoint(400, work.Top), TSize(16, 8), 0xFFFF0000},
                          {1, TPoint(work.Right - 1, 400), TSize(8, 16), 0xFF00FF00}};
+  // What lies beneath shows through the transparent parts of the arrow.
+  auto* beneath = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+  beneath->SetBoundsRect(work);
+  beneath->SetVisible(true);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Edge);
     auto* bar = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
@@ -871,12 +878,15 @@ TEST(SkinManagerForms, TheFloatArrowShowsTheThemesArrowAtTheToolbarsEdge) {
     Headless::RunUntilIdle();
     const TPoint centre(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
     EXPECT_EQ(Headless::ScreenPixel(centre), c.Colour) << std::hex << Headless::ScreenPixel(centre);
+    EXPECT_EQ(Headless::ScreenPixel(TPoint(centre.X, r.Top)), 0xFF202020u)
+        << std::hex << Headless::ScreenPixel(TPoint(centre.X, r.Top));
     Headless::Click(centre);
     Headless::RunUntilIdle();
     EXPECT_TRUE(bar->GetVisible()) << "brought back by the click";
     bar->Undock();
     Free(bar);
   }
+  Free(beneath);
   misc->GetFloatArrow()->GetImageSet()->ClearItems();
   misc->GetFloatArrowVert()->GetImageSet()->ClearItems();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "os/OS.Windows.h"
 #include "rtl/RTL.Objects.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -164,6 +165,21 @@ TEST_F(SceneFixture, VisibilityPinShowsAndHidesOutsideTheDesigner) {
   ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(Create<TRefusingDesktop>()));
   Master->SetStayOnTop(false);
   EXPECT_TRUE(Scene->GetVisible());
+}
+
+// The desktop minimizes or restores the window itself: the scene's state services follow.
+TEST_F(SceneFixture, AMinimizeByTheDesktopIsAnnounced) {
+  Scene->SetBounds(100, 100, 120, 80);
+  Scene->SetSceneVisible(true);
+  ASSERT_TRUE(Scene->HandleAllocated());
+  IPtr<TCountingClient> client(Create<TCountingClient>());
+  Scene->AddClient(client.get());
+  ShowWindow(Scene->GetHandle(), SW_MINIMIZE);
+  EXPECT_NE(std::find(client->Names.begin(), client->Names.end(), u"State"), client->Names.end());
+  client->Names.clear();
+  ShowWindow(Scene->GetHandle(), SW_RESTORE);
+  EXPECT_NE(std::find(client->Names.begin(), client->Names.end(), u"State"), client->Names.end());
+  Scene->RemoveClient(client.get());
 }
 
 TEST_F(SceneFixture, ChangesAreAnnounced) {
