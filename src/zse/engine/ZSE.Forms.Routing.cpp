@@ -111,6 +111,9 @@ void CollectFocusable(TZSELayoutCustomItem* Item, std::vector<TZSECustomVisualIt
   if (auto* container = dynamic_cast<TZSELayoutContainer*>(Item))
     for (TZSECustomVisualItem* control : container->GetControls()) CollectFocusableControls(control, List);
   for (Integer i = 0; i < Item->GetCount(); ++i) CollectFocusable(Item->GetItem(i), List);
+  // A form docked here is part of its site: its elements come after the site's own.
+  if (auto* site = dynamic_cast<TZSELayoutDockSite*>(Item); site && site->GetDockedForm())
+    CollectFocusable(site->GetDockedForm()->GetLayout(), List);
 }
 
 TPoint CursorPos() {

@@ -773,6 +773,12 @@ TEST(FormDockSite, TheHostHitsTheDockedFormsControlsAndBindsToTheSite) {
   EXPECT_TRUE(pressed);
   // Elsewhere in the docked form its container is hit, not the site.
   EXPECT_EQ(holder->HitTest(site->GetBounds().TopLeft() + TPoint(100, 50), 0), box);
+  // The docked form's controls are in the host's tab order.
+  TZSEGlobalStateController* g = GlobalStateController();
+  g->SetFocusedElement(nullptr);
+  holder->DialogKey(VK_TAB, {});
+  EXPECT_EQ(g->GetFocusedElement(), control);
+  g->SetFocusedElement(nullptr);
 
   site->Undock();
   EXPECT_EQ(dock->GetTextureDrawingState(), 0);
