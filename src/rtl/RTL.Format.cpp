@@ -1,4 +1,5 @@
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.Format.List.h"
 
 #include <charconv>
 #include <string>

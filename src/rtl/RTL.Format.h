@@ -5,7 +5,6 @@
 // only for the call (the full expression).
 
 #include <initializer_list>
-#include <span>
 #include <string_view>
 
 #include "rtl/RTL.Types.h"
@@ -86,5 +85,3 @@ using TVarRecList = std::initializer_list<TVarRec>;
 // format text). The overload without settings uses the process-wide FormatSettings.
 String Format(StringView Fmt, TVarRecList Args);
 String Format(StringView Fmt, TVarRecList Args, const TFormatSettings& Settings);
-// The same with an argument list built at run time, of any length.
-String FormatList(StringView Fmt, std::span<const TVarRec> Args);

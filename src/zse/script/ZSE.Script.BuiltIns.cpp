@@ -6,6 +6,7 @@
 
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.Format.List.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 
