@@ -295,9 +295,6 @@ void TZSEForm::SetRichHints(bool Value) { GRichHints = Value; }
 
 // ---- hit tests, draggers, cursor --------------------------------------------------------------------------
 
-bool TZSEForm::LayoutIsVisible() {
-  return HoldingSite ? HoldingSite->IsActuallyVisible() : GetVisible();
-}
 
 TZSECustomVisualItem* TZSEForm::HitTest(const TPoint& P, Integer Purpose, TPoint* Content) {
   const TPoint content = ClientToContent(P);

@@ -671,8 +671,6 @@ class TZSEForm : public TZSEBaseForm,
   // Told every message the form handled, its engine notices as ZSEMessageNotify with the code in
   // WParam; the dock site holding the form sets it.
   TWndMethod MessageObserver;
-  // The dock site that holds the form, set and cleared by it.
-  TZSELayoutDockSite* HoldingSite = nullptr;
 
   // IZCLMouseTracking
   bool IsMouseAtControl() override { return IsMouseInside(); }
@@ -684,8 +682,7 @@ class TZSEForm : public TZSEBaseForm,
 
   void LayoutInvalidate(const TRect& Rect) override;
   void PaintLayout(TZSERenderBuffer* Buffer) override;
-  // A docked form's window is hidden: it shows while its dock site does.
-  bool LayoutIsVisible() override;
+  bool LayoutIsVisible() override { return GetVisible(); }
   TPoint LayoutClientToScreen(const TPoint& P) override { return ContentToScreen(P); }
   TPoint LayoutScreenToClient(const TPoint& P) override { return ScreenToContent(P); }
 

@@ -1070,7 +1070,6 @@ void TZSELayoutDockSite::Attach(TZSEForm* Form) {
   FDockedForm = Form;
   Form->SetDockContentExtends(FContentExtends->GetValue());
   Form->MessageObserver = TWndMethod(this, &TZSELayoutDockSite::DockedFormMessage);
-  Form->HoldingSite = this;
   Form->SetDockedState(true);
 }
 
@@ -1078,7 +1077,6 @@ void TZSELayoutDockSite::Detach(TZSEForm* Form) {
   if (FDockedForm == Form) FDockedForm = nullptr;
   Form->SetDockContentExtends(TRect());
   if (Form->MessageObserver == TWndMethod(this, &TZSELayoutDockSite::DockedFormMessage)) Form->MessageObserver = {};
-  if (Form->HoldingSite == this) Form->HoldingSite = nullptr;
   Form->SetDockedState(false);
 }
 
