@@ -1411,11 +1411,11 @@ TEST_F(FormState, AMaximizedFormOrAFixedToolbarIsDraggedBackToItsNormalSize) {
   const TPoint press(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2);
   TZSECustomFormDragger* dragger = Form->CreateDragger(press);
   ASSERT_NE(dragger, nullptr);
-  dragger->Move(Form->ClientToScreen(press) + TPoint(30, 30));
-  dragger->Finish();
-  delete dragger;
   EXPECT_EQ(Form->GetPlacementKind(), fpkNormal);
   EXPECT_EQ(Form->GetWidth(), 200);
+  dragger->Move(Form->ClientToScreen(press) + TPoint(30, 30));
+  EXPECT_EQ(Form->GetWidth(), 200);
+  delete dragger;
 
   Form->GetToolBar()->SetAllowedEdges(15);
   Form->DockToEdge(2);

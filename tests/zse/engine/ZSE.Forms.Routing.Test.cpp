@@ -766,8 +766,8 @@ TEST(FormDockSite, TheHostHitsTheDockedFormsControlsAndBindsToTheSite) {
   const TPoint at = site->GetBounds().TopLeft() + TPoint(15, 15);
   EXPECT_EQ(holder->HitTest(at, 0), control);
   GLog.clear();
-  holder->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
-  holder->Perform(WM_LBUTTONUP, 0, MAKELPARAM(at.X, at.Y));
+  Headless::Click(holder->ClientToScreen(at));
+  Headless::RunUntilIdle();
   bool pressed = false;
   for (const std::string& s : GLog) pressed |= s.rfind("C down", 0) == 0;
   EXPECT_TRUE(pressed);
