@@ -745,6 +745,8 @@ TEST(FormDockSite, TheHostHitsTheDockedFormsControlsAndBindsToTheSite) {
     dock = AddItem<TZSELayoutTexture>(L, laTop, TSize(0, 10));
     site = AddItem<TZSELayoutDockSite>(L, laClient, TSize());
   });
+  // The skin manager's forms: their layouts hold the dock sites it finds.
+  SkinManager()->RegisterForm(holder);
   dock->GetBindings()->AddLink(site, u"Visibility", u"State");
   EXPECT_EQ(dock->GetTextureDrawingState(), 0);
   auto* docked = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
@@ -758,8 +760,10 @@ TEST(FormDockSite, TheHostHitsTheDockedFormsControlsAndBindsToTheSite) {
   EXPECT_EQ(dock->GetTextureDrawingState(), 1) << "the texture follows the site's visibility";
   EXPECT_TRUE(site->HasChild(box, true));
   EXPECT_TRUE(site->HasChild(docked->GetLayout(), false));
-  IPtr<IZCLMouseTracking> tracking;
-  EXPECT_TRUE(Supports(site, tracking)) << "what the site lacks is asked of the docked form";
+  {
+    IPtr<IZCLMouseTracking> tracking;
+    EXPECT_TRUE(Supports(site, tracking)) << "what the site lacks is asked of the docked form";
+  }
 
   const TRect r = box->GetBounds();
   auto* control = new TStandInControl(box, "C", TRect(r.Left + 10, r.Top + 10, r.Left + 30, r.Top + 30));
@@ -784,6 +788,7 @@ TEST(FormDockSite, TheHostHitsTheDockedFormsControlsAndBindsToTheSite) {
   EXPECT_EQ(dock->GetTextureDrawingState(), 0);
   EXPECT_FALSE(site->HasChild(box, true));
   Free(docked);
+  SkinManager()->UnregisterForm(holder);
   Free(holder);
   TZSELayoutDockSite::IsSkinManagerForm = savedHook;
 }
