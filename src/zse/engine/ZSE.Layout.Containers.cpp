@@ -1255,10 +1255,11 @@ bool TZSELayoutDockSite::HitTestChildren(TZSELayoutHitTestInfo& Info) {
     inner.Item = nullptr;
     inner.Control = nullptr;
     inner.Point = TPoint(Info.Point.X - GetBounds().Left + m.Left, Info.Point.Y - GetBounds().Top + m.Top);
-    if (FDockedForm->GetLayout()->HitTest(inner) && (inner.Item || inner.Control)) {
-      if (inner.Item) Info.Item = inner.Item;
-      Info.Control = inner.Control;
-    }
+    // Whatever the docked layout takes replaces the site, its root too (as a host's own root
+    // is the hit where none of its items is).
+    FDockedForm->GetLayout()->HitTest(inner);
+    if (inner.Item) Info.Item = inner.Item;
+    Info.Control = inner.Control;
   }
   return true;
 }

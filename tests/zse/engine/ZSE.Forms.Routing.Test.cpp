@@ -735,62 +735,97 @@ TEST(FormDockDrag, AToolbarEdgeWinsOverTheDockSite) {
 // A form docked into a site is drawn and hit through its host (its own window is hidden): the
 // host's presses reach the docked form's skin controls, and the site tells its bindings whether
 // it shows a form (a converted skin's dock texture follows it).
-TEST(FormDockSite, TheHostHitsTheDockedFormsControlsAndBindsToTheSite) {
-  const auto savedHook = TZSELayoutDockSite::IsSkinManagerForm;
-  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
-  GLog.clear();
-  TZSELayoutDockSite* site = nullptr;
-  TZSELayoutTexture* dock = nullptr;
-  TZSEForm* holder = NewShownForm([&](TZSELayout* L) {
-    dock = AddItem<TZSELayoutTexture>(L, laTop, TSize(0, 10));
-    site = AddItem<TZSELayoutDockSite>(L, laClient, TSize());
-  });
-  // The skin manager's forms: their layouts hold the dock sites it finds.
-  SkinManager()->RegisterForm(holder);
-  dock->GetBindings()->AddLink(site, u"Visibility", u"State");
-  EXPECT_EQ(dock->GetTextureDrawingState(), 0);
-  auto* docked = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
-  docked->SetBounds(0, 0, 200, 90);
-  auto* box = AddItem<TZSELayoutContainer>(docked->GetLayout(), laClient, TSize());
-  site->GetAllowedForms()->Add(docked);
-  docked->SetFormVisible(true);
-  site->Dock(docked);
-  holder->FitLayout();
-  docked->FitLayout();
-  EXPECT_EQ(dock->GetTextureDrawingState(), 1) << "the texture follows the site's visibility";
-  EXPECT_TRUE(site->HasChild(box, true));
-  EXPECT_TRUE(site->HasChild(docked->GetLayout(), false));
-  {
-    IPtr<IZCLMouseTracking> tracking;
-    EXPECT_TRUE(Supports(site, tracking)) << "what the site lacks is asked of the docked form";
-  }
+// A skin manager's form above a dock texture and a dock site, and a form with one container
+// docked there. The host is sized after docking: while its site was hidden only the fixed-height
+// texture was in it, so the window's constraints had kept it that tall.
+struct TDockedFormFixture {
+  decltype(TZSELayoutDockSite::IsSkinManagerForm) SavedHook = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite* Site = nullptr;
+  TZSELayoutTexture* Dock = nullptr;
+  TZSEForm* Holder = nullptr;
+  TZSEForm* Docked = nullptr;
+  TZSELayoutContainer* Box = nullptr;
 
-  const TRect r = box->GetBounds();
-  auto* control = new TStandInControl(box, "C", TRect(r.Left + 10, r.Top + 10, r.Left + 30, r.Top + 30));
-  const TPoint at = site->GetBounds().TopLeft() + TPoint(15, 15);
-  EXPECT_EQ(holder->HitTest(at, 0), control);
+  TDockedFormFixture() {
+    TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+    GLog.clear();
+    Holder = NewShownForm([&](TZSELayout* L) {
+      Dock = AddItem<TZSELayoutTexture>(L, laTop, TSize(0, 10));
+      Site = AddItem<TZSELayoutDockSite>(L, laClient, TSize());
+    });
+    // The skin manager's forms: their layouts hold the dock sites it finds.
+    SkinManager()->RegisterForm(Holder);
+    Docked = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+    Docked->SetBounds(0, 0, 200, 90);
+    Box = AddItem<TZSELayoutContainer>(Docked->GetLayout(), laClient, TSize());
+    Site->GetAllowedForms()->Add(Docked);
+  }
+  void DockAndSize() {
+    Docked->SetFormVisible(true);
+    Site->Dock(Docked);
+    Holder->SetBounds(100, 100, 200, 100);
+    Headless::RunUntilIdle();
+  }
+  ~TDockedFormFixture() {
+    if (Site->GetDockedForm()) Site->Undock();
+    Free(Docked);
+    SkinManager()->UnregisterForm(Holder);
+    Free(Holder);
+    TZSELayoutDockSite::IsSkinManagerForm = SavedHook;
+  }
+};
+
+// The docked form's own window is hidden: its skin controls are hit, pressed and tabbed to
+// through the host.
+TEST(FormDockSite, TheHostHitsTheDockedFormsControls) {
+  TDockedFormFixture f;
+  f.DockAndSize();
+  ASSERT_EQ(f.Site->GetBounds(), TRect(0, 10, 200, 100));
+  ASSERT_EQ(f.Box->GetBounds(), TRect(0, 0, 200, 90)) << "the docked layout takes the site's size";
+  const TRect r = f.Box->GetBounds();
+  auto* control = new TStandInControl(f.Box, "C", TRect(r.Left + 10, r.Top + 10, r.Left + 30, r.Top + 30));
+  const TPoint at = f.Site->GetBounds().TopLeft() + TPoint(15, 15);
+  EXPECT_EQ(f.Holder->HitTest(at, 0), control);
+  EXPECT_EQ(f.Holder->HitTest(at, ZSEHitTestDisabled), control);
   GLog.clear();
-  Headless::Click(holder->ClientToScreen(at));
+  Headless::Click(f.Holder->ClientToScreen(at));
   Headless::RunUntilIdle();
   bool pressed = false;
   for (const std::string& s : GLog) pressed |= s.rfind("C down", 0) == 0;
   EXPECT_TRUE(pressed);
   // Elsewhere in the docked form its container is hit, not the site.
-  EXPECT_EQ(holder->HitTest(site->GetBounds().TopLeft() + TPoint(100, 50), 0), box);
+  EXPECT_EQ(f.Holder->HitTest(f.Site->GetBounds().TopLeft() + TPoint(100, 50), 0), f.Box);
   // The docked form's controls are in the host's tab order.
   TZSEGlobalStateController* g = GlobalStateController();
   g->SetFocusedElement(nullptr);
-  holder->DialogKey(VK_TAB, {});
+  f.Holder->DialogKey(VK_TAB, {});
   EXPECT_EQ(g->GetFocusedElement(), control);
   g->SetFocusedElement(nullptr);
+}
 
-  site->Undock();
-  EXPECT_EQ(dock->GetTextureDrawingState(), 0);
-  EXPECT_FALSE(site->HasChild(box, true));
-  Free(docked);
-  SkinManager()->UnregisterForm(holder);
-  Free(holder);
-  TZSELayoutDockSite::IsSkinManagerForm = savedHook;
+// The site is a binding provider ("Visibility"), holds the docked layout as its content and
+// passes on what it cannot answer to the docked form.
+TEST(FormDockSite, TheSiteBindsAndHoldsTheDockedForm) {
+  TDockedFormFixture f;
+  f.Dock->GetBindings()->AddLink(f.Site, u"Visibility", u"State");
+  EXPECT_EQ(f.Dock->GetTextureDrawingState(), 0);
+  EXPECT_FALSE(f.Site->HasChild(f.Box, true));
+  {
+    IPtr<IZCLMouseTracking> tracking;
+    EXPECT_FALSE(Supports(f.Site, tracking)) << "nothing docked: the site alone answers";
+  }
+  f.DockAndSize();
+  EXPECT_EQ(f.Dock->GetTextureDrawingState(), 1) << "the texture follows the site's visibility";
+  EXPECT_TRUE(f.Site->HasChild(f.Box, true));
+  EXPECT_FALSE(f.Site->HasChild(f.Box, false));
+  EXPECT_TRUE(f.Site->HasChild(f.Docked->GetLayout(), false));
+  {
+    IPtr<IZCLMouseTracking> tracking;
+    EXPECT_TRUE(Supports(f.Site, tracking)) << "what the site lacks is asked of the docked form";
+  }
+  f.Site->Undock();
+  EXPECT_EQ(f.Dock->GetTextureDrawingState(), 0);
+  EXPECT_FALSE(f.Site->HasChild(f.Box, true));
 }
 
 TEST(SkinManagerForms, MenuAndToolbarFormListsAndTheFloatArrow) {
