@@ -718,7 +718,8 @@ void TZSEForm::LayoutChanged(TZSELayout* Layout, Byte Flags) {
   ++FLayoutReactions;
   SetCalculating(true);
   try {
-    ApplyLayoutConstraints();
+    // The design desktop sizes its forms by their limits itself, at its zoom.
+    if (!TZSEDesigner::IsDesigning()) ApplyLayoutConstraints();
     FitLayout();
     Notify(ZSEFormNotifyRelayout);
   } catch (...) {
