@@ -1654,11 +1654,15 @@ BOOL ShowWindow(HWND Window, int Cmd) {
     if (!(w = Find(Window))) return wasVisible;
   }
   if (stateChange) {
+    const bool sameSize = target.Width() == w->Rect.Width() && target.Height() == w->Rect.Height();
     SetWindowPos(Window, HWND_TOP, target.Left, target.Top, target.Width(), target.Height(),
                  flags | SWP_FRAMECHANGED);
     if ((w = Find(Window)) && sizeKind == SIZE_MINIMIZED) {
       CallProc(w, WM_SIZE, SIZE_MINIMIZED, 0);
       if ((w = Find(Window)) && w->Native) w->Native->SetVisible(false);
+    } else if (w && restore && sameSize) {
+      // A restore is a size change to the window's owner even when the rectangle stays.
+      CallProc(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->Client.Width(), w->Client.Height()));
     }
   } else {
     SetWindowPos(Window, HWND_TOP, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);

@@ -1,4 +1,5 @@
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.Format.List.h"
 
 #include <charconv>
 #include <string>
@@ -16,7 +17,7 @@ constexpr Integer MaxFieldSize = 1 << 20;
 
 class TFormatter {
  public:
-  TFormatter(StringView Fmt, TVarRecList Args, const TFormatSettings& Settings)
+  TFormatter(StringView Fmt, std::span<const TVarRec> Args, const TFormatSettings& Settings)
       : FFmt(Fmt), FArgs(Args), FSettings(Settings) {}
 
   String Run() {
@@ -48,7 +49,7 @@ class TFormatter {
 
   const TVarRec& NextArg() {
     if (FNext >= FArgs.size()) Fail();
-    return FArgs.begin()[FNext++];
+    return FArgs[FNext++];
   }
 
   // Digits or "*" at I; false when neither is there.
@@ -218,7 +219,7 @@ class TFormatter {
   }
 
   StringView FFmt;
-  TVarRecList FArgs;
+  std::span<const TVarRec> FArgs;
   const TFormatSettings& FSettings;
   size_t FNext = 0;
 };
@@ -228,5 +229,7 @@ class TFormatter {
 String Format(StringView Fmt, TVarRecList Args) { return Format(Fmt, Args, FormatSettings); }
 
 String Format(StringView Fmt, TVarRecList Args, const TFormatSettings& Settings) {
-  return TFormatter(Fmt, Args, Settings).Run();
+  return TFormatter(Fmt, std::span<const TVarRec>(Args.begin(), Args.size()), Settings).Run();
 }
+
+String FormatList(StringView Fmt, std::span<const TVarRec> Args) { return TFormatter(Fmt, Args, FormatSettings).Run(); }

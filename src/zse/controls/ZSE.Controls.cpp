@@ -753,6 +753,7 @@ TPoint TZSEControl::GetControlExtent() {
 void TZSEControl::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
   BeginUpdate();
   try {
+    Schema->LoadAnnotations(this, Node);
     if (TZCLXMLNode* properties = Node->FindNode(u"properties")) Schema->LoadProperties(this, properties);
     // The loaded resources take the control's DPI, which did not change to tell them.
     DpiChanged();
@@ -771,6 +772,7 @@ void TZSEControl::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
     attributes->AddString(u"class", SchemaGetClassName(this));
     attributes->AddString(u"name", GetName());
   }
+  Schema->SaveAnnotations(this, Node, true);
   TZCLXMLNode* properties = Node->Add(u"properties");
   Schema->SaveProperties(this, properties, Schema->GetObjectPath(this));
   XMLNodeFreeIfEmpty(properties, false);

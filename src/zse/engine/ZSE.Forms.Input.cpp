@@ -120,6 +120,10 @@ TPoint TZSEResizeTracker::Move(TPoint Delta) {
 
 // ---- the skin form's sizing border ----------------------------------------------------------------------
 
+bool TZSEForm::CanMove() const {
+  return !GetLocked() && !GetMasterFormPin()->IsEffective() && !TZSEDesigner::IsDesigning();
+}
+
 bool TZSEForm::CanDrag() const {
   // A fixed toolbar keeps the screen strip it reserves: only an auto-hide one is pulled off its edge.
   const TZSEFormToolBar* toolbar = GetToolBar();
@@ -127,7 +131,7 @@ bool TZSEForm::CanDrag() const {
   // A maximized or minimized window (or its host's) stays where the window system keeps it.
   if (TCustomForm* form = GetParentForm(const_cast<TZSEForm*>(this)); form && form->GetWindowState() != wsNormal)
     return false;
-  return !GetLocked() && !GetMasterFormPin()->IsEffective() && !TZSEDesigner::IsDesigning();
+  return CanMove();
 }
 
 bool TZSEForm::CanSizeHorizontally() const {
@@ -261,23 +265,34 @@ TZSEFormDragger::~TZSEFormDragger() { delete FGlued; }
 
 TZSEFormCustomDragger::~TZSEFormCustomDragger() { Free(FImage); }
 
+TSize TZSEFormCustomDragger::GetDragSize(const TPoint&, bool WithMargins) const {
+  const TRect m = WithMargins ? TRect() : FForm->GetMagnetMargins();
+  return TSize(FForm->GetWidth() - m.Left - m.Right, FForm->GetHeight() - m.Top - m.Bottom);
+}
+
+bool TZSEFormCustomDragger::IsOverToolbarEdge(const TPoint& CursorScreen, TZSEScreenEdgePlacement& Place) const {
+  return TZSEToolbarHelper::GetEdgeAtPoint(CursorScreen, MulDiv(10, DpiOf(FForm), 96), Place) &&
+         (FForm->GetToolBar()->GetAllowedEdges() & (1 << Place.Edge));
+}
+
 void TZSEFormCustomDragger::UpdateDragImage(const TPoint& CursorScreen) {
   TRect r;
   TZSEScreenEdgePlacement place;
-  if (TZSELayoutDockSite* site = FTargeting.GetDockSite()) {
-    r = site->GetScreenBounds();
-  } else if (TZSEToolbarHelper::GetEdgeAtPoint(CursorScreen, MulDiv(10, DpiOf(FForm), 96), place) &&
-             (FForm->GetToolBar()->GetAllowedEdges() & (1 << place.Edge)) && Screen != nullptr) {
-    if (TMonitor* monitor = Screen->MonitorFromPoint(CursorScreen)) {
+  if (IsOverToolbarEdge(CursorScreen, place)) {
+    FTargeting.Clear();
+    if (TMonitor* monitor = Screen ? Screen->MonitorFromPoint(CursorScreen) : nullptr) {
       const TSizeConstraints* c = FForm->GetConstraints();
       // Mode 1 holds the whole edge of the monitor, the others its work area.
       const TRect area = FForm->GetToolBar()->GetPinMode() == 1 ? monitor->GetBoundsRect() : monitor->GetWorkareaRect();
-      r = ZSEToolbarCalculateRect(area, static_cast<Byte>(place.Edge),
-                                  TSize(FForm->GetWidth(), FForm->GetHeight()),
+      r = ZSEToolbarCalculateRect(area, static_cast<Byte>(place.Edge), GetDragSize(CursorScreen, false),
                                   {c->GetMinWidth(), c->GetMinHeight(), c->GetMaxWidth(), c->GetMaxHeight()});
     }
   } else {
-    r = CalcPreviewRect(CursorScreen);
+    FTargeting.Update(CursorScreen);
+    if (TZSELayoutDockSite* site = FTargeting.GetDockSite())
+      r = site->GetScreenBounds();
+    else
+      r = CalcPreviewRect(CursorScreen);
   }
   if (r.IsEmpty()) {
     if (FImage) FImage->HideImage();
@@ -290,7 +305,6 @@ void TZSEFormCustomDragger::UpdateDragImage(const TPoint& CursorScreen) {
 
 void TZSEFormDragger::Move(const TPoint& CursorScreen) {
   FCursorPoint = CursorScreen;
-  FTargeting.Update(CursorScreen);
   UpdateDragImage(CursorScreen);
   TPoint delta(CursorScreen.X - FLastPoint.X, CursorScreen.Y - FLastPoint.Y);
   if (EngineSnapEnabled) FGlued->SnapGroup(FForm, delta);
@@ -329,7 +343,6 @@ TZSEFormDraggerDocked::TZSEFormDraggerDocked(TZSEBaseForm* AForm, const TPoint& 
 
 void TZSEFormDraggerDocked::Move(const TPoint& CursorScreen) {
   FCursorPoint = CursorScreen;
-  FTargeting.Update(CursorScreen);
   UpdateDragImage(CursorScreen);
 }
 
@@ -355,6 +368,8 @@ TRect TZSEFormDraggerDocked::CalcPreviewRect(const TPoint& CursorScreen) {
 }
 
 void TZSEFormDraggerDocked::Finish() {
+  // A screen edge first: the form leaves its site and becomes a toolbar there.
+  if (DockAtToolbarEdge(FForm, FCursorPoint)) return;
   TZSELayoutDockSite* target = FTargeting.GetDockSite();
   TZSELayoutDockSite* own = nullptr;
   if (TZSEManager* manager = TZSEManager::Instance())
@@ -375,7 +390,6 @@ void TZSEFormDraggerDocked::Finish() {
     FForm->SetBoundsRect(r);
     FForm->SetBoundsRect(r);
   }
-  DockAtToolbarEdge(FForm, FCursorPoint);
 }
 
 TZSEFormResizer::TZSEFormResizer(TZSEBaseForm* AForm, const TPoint& PressScreen, Byte Code)

@@ -12,6 +12,8 @@
 #include "vcl/VCL.Forward.h"
 #include "zse/engine/ZSE.Engine.Forward.h"
 
+struct TZSEScreenEdgePlacement;
+
 // Sizing codes: 0 none, 1 bottom, 2 left, 3 right, 4 top, 5 top-left, 6 top-right,
 // 7 bottom-left, 8 bottom-right.
 struct TZSESizingBorder {
@@ -86,6 +88,11 @@ class TZSEFormDockTargeting {
   explicit TZSEFormDockTargeting(TZSEBaseForm* AForm) : FForm(AForm) {}
   ~TZSEFormDockTargeting();
   void Update(const TPoint& CursorScreen);
+  // No target form: its sites go dark.
+  void Clear() {
+    SetTargetForm(nullptr);
+    FSite = nullptr;
+  }
   TZSEBaseForm* GetTargetForm() const { return FTarget; }
   TZSELayoutDockSite* GetDockSite() const { return FSite; }
   const std::vector<TZSELayoutDockSite*>& GetDockSites() const { return FSites; }
@@ -114,8 +121,13 @@ class TZSEFormCustomDragger : public TZSECustomFormDragger {
  protected:
   // The screen rectangle a drop at the point would give the form; empty for a plain move.
   virtual TRect CalcPreviewRect(const TPoint& CursorScreen) { return TRect(); }
-  // The drag image takes the dock site under the pointer, else the toolbar strip of the screen
-  // edge there, else the preview; it hides when that is empty.
+  // The form's size dropped at CursorScreen: its visible body unless WithMargins.
+  virtual TSize GetDragSize(const TPoint& CursorScreen, bool WithMargins) const;
+  // A screen edge under the pointer where the form may become a toolbar.
+  bool IsOverToolbarEdge(const TPoint& CursorScreen, TZSEScreenEdgePlacement& Place) const;
+  // Over a toolbar edge no form is the target (the edge wins); elsewhere the dock sites of the
+  // form under the pointer light up. Then the drag image takes the toolbar strip of that edge,
+  // else the dock site under the pointer, else the preview; it hides when that is empty.
   void UpdateDragImage(const TPoint& CursorScreen);
   TZSEBaseForm* FForm;
   TZSEFormDockTargeting FTargeting;
@@ -156,8 +168,8 @@ class TZSEFormDraggerDocked : public TZSEFormCustomDragger {
  protected:
   // Where the form would float: under the pointer at its own size.
   TRect CalcPreviewRect(const TPoint& CursorScreen) override;
-  // The form's size floated at CursorScreen (its visible body unless WithMargins).
-  TSize GetDragSize(const TPoint& CursorScreen, bool WithMargins) const;
+  // At the DPI the form takes on the monitor under the pointer.
+  TSize GetDragSize(const TPoint& CursorScreen, bool WithMargins) const override;
 
  private:
   TPoint FGrab;

@@ -119,6 +119,9 @@ void CollectFocusable(TZSELayoutCustomItem* Item, std::vector<TZSECustomVisualIt
   if (auto* container = dynamic_cast<TZSELayoutContainer*>(Item))
     for (TZSECustomVisualItem* control : container->GetControls()) CollectFocusableControls(control, List);
   for (Integer i = 0; i < Item->GetCount(); ++i) CollectFocusable(Item->GetItem(i), List);
+  // A form docked here is part of its site: its elements come after the site's own.
+  if (auto* site = dynamic_cast<TZSELayoutDockSite*>(Item); site && site->GetDockedForm())
+    CollectFocusable(site->GetDockedForm()->GetLayout(), List);
 }
 
 TPoint CursorPos() {
@@ -300,6 +303,7 @@ void TZSEForm::SetRichHints(bool Value) { GRichHints = Value; }
 
 // ---- hit tests, draggers, cursor --------------------------------------------------------------------------
 
+
 TZSECustomVisualItem* TZSEForm::HitTest(const TPoint& P, Integer Purpose, TPoint* Content) {
   const TPoint content = ClientToContent(P);
   if (Content) *Content = content;
@@ -313,7 +317,8 @@ TZSECustomVisualItem* TZSEForm::HitTest(const TPoint& P, Integer Purpose, TPoint
 
 TZSECustomFormDragger* TZSEForm::CreateDragger(const TPoint& P) {
   if (const Byte code = GetSizingCode(P)) return new TZSEFormResizer(this, ClientToScreen(P), code);
-  if (!CanDrag()) return nullptr;
+  // A maximized form or a fixed toolbar is moved too: its dragger brings back the normal size.
+  if (!CanMove()) return nullptr;
   // The body as the layout places it in the content, whatever part of it the window shows.
   const TRect m = GetBodyOffsets();
   auto content = [&](Integer V) { return MulDiv(V, GetRenderScale(), GetDisplayScale()); };

@@ -12,6 +12,8 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
@@ -728,7 +730,8 @@ const TMessageTable& TZSEFloatArrowImpl::MessageTable() {
 void TZSEFloatArrowImpl::CreateParams(TCreateParams& Params) {
   inherited::CreateParams(Params);
   Params.Style = WS_POPUP;
-  Params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+  // Layered: the transparent parts of the arrow's picture show what lies beneath.
+  Params.ExStyle = WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
 }
 
 void TZSEFloatArrowImpl::HideArrow() {
@@ -743,16 +746,25 @@ void TZSEFloatArrowImpl::ShowArrow() {
 
 void TZSEFloatArrowImpl::WMPaint(TMessage&) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(GetHandle(), ps);
-  TZCLSkinImageSetItem* image = GetImage();
-  if (image && !image->Empty()) {
-    TCanvas* canvas = Create<TCanvas>();
-    canvas->SetHandle(dc);
-    image->Draw(canvas, TRect(0, 0, GetClientWidth(), GetClientHeight()), GetArrowFrameIndex());
-    canvas->SetHandle(nullptr);
-    Free(canvas);
+  BeginPaint(GetHandle(), ps);
+  try {
+    Present();
+  } catch (...) {
+    EndPaint(GetHandle(), ps);
+    throw;
   }
   EndPaint(GetHandle(), ps);
+}
+
+void TZSEFloatArrowImpl::Present() {
+  const Integer w = GetClientWidth(), h = GetClientHeight();
+  if (w <= 0 || h <= 0) return;
+  TObjectHolder<TZCLDib> dib(Create<TZCLDib>(w, h));
+  if (TZCLSkinImageSetItem* image = GetImage(); image && !image->Empty())
+    image->Draw(dib->GetCanvas(), TRect(0, 0, w, h), GetArrowFrameIndex());
+  TRect r;
+  GetWindowRect(GetHandle(), r);
+  UpdateLayeredWindowAlpha(GetHandle(), dib->GetDC(), TRect(r.TopLeft(), w, h), 255);
 }
 
 void TZSEFloatArrowImpl::WMEraseBkgnd(TMessage& Message) { Message.Result = 1; }

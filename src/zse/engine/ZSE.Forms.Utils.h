@@ -266,6 +266,8 @@ class TZSEFloatArrowImpl : public TZSECustomFloatArrow {
   void WMPaint(TMessage& Message);
   void WMEraseBkgnd(TMessage& Message);
   void WMMouseActivate(TMessage& Message);
+  // The arrow's picture, with its alpha, as the window's layered content.
+  void Present();
 };
 
 void FinalizeFormUtils();

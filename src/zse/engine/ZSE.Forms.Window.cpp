@@ -843,6 +843,8 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
     if (UseLayeredWindow()) UpdateWindowShape(nullptr);
     UpdateMaximizedFrame();
     CheckContentRect();
+    // A minimize or restore by the desktop changes the state the form announces.
+    Notify(ZSEFormNotifyRelayout);
   }
   if (Message.Msg == CM_VISIBLECHANGED) UpdateAppBar();
   // Moved as the window system reports it (a batch of glued forms moves this way too).

@@ -726,6 +726,8 @@ void TZSEForm::LayoutChanged(TZSELayout* Layout, Byte Flags) {
   ++FLayoutReactions;
   SetCalculating(true);
   try {
+    // The design desktop sizes its forms by their limits itself, at its zoom.
+    if (!TZSEDesigner::IsDesigning()) ApplyLayoutConstraints();
     FitLayout();
     Notify(ZSEFormNotifyRelayout);
   } catch (...) {
@@ -736,6 +738,42 @@ void TZSEForm::LayoutChanged(TZSELayout* Layout, Byte Flags) {
   SetCalculating(false);
   // The design desktop places its forms by their size limits: once, after the outermost fit.
   if (--FLayoutReactions == 0) TZSEDesigner::FormLayoutChanged(this);
+}
+
+void TZSEForm::ApplyLayoutConstraints() {
+  // A size set below may change the layout again; deeper nesting than this does nothing.
+  if (FConstraintDepth >= 4) return;
+  TZSEAnchorTrackingScope tracking(this);
+  ++FConstraintDepth;
+  try {
+    const TSize old(GetWidth(), GetHeight());
+    const TZSESizeLimits l = FLayout->GetSizeLimits();
+    // Content units to window pixels; the content frame lies outside the window.
+    const TRect f = GetContentFrame();
+    auto pixels = [&](Integer V, Integer Frame) {
+      return std::max(0, MulDiv(V - Frame, GetDisplayScale(), GetRenderScale()));
+    };
+    auto upper = [&](Integer V, Integer Frame) { return V > 0 ? std::max(1, pixels(V, Frame)) : 0; };
+    TObjectHolder<TSizeConstraints> limits(Create<TSizeConstraints>());
+    limits->SetMinWidth(pixels(l.MinWidth, f.Left + f.Right));
+    limits->SetMinHeight(pixels(l.MinHeight, f.Top + f.Bottom));
+    limits->SetMaxWidth(upper(l.MaxWidth, f.Left + f.Right));
+    limits->SetMaxHeight(upper(l.MaxHeight, f.Top + f.Bottom));
+    TSizeConstraints* c = GetConstraints();
+    if (c->GetMinWidth() != limits->GetMinWidth() || c->GetMinHeight() != limits->GetMinHeight() ||
+        c->GetMaxWidth() != limits->GetMaxWidth() || c->GetMaxHeight() != limits->GetMaxHeight()) {
+      c->Assign(limits.Get());
+      // The window keeps its size where the new limits allow it; a form that keeps its aspect
+      // ratio, or a nested call, keeps the size the limits gave.
+      if (FConstraintDepth == 1 && (GetWidth() != old.Width() || GetHeight() != old.Height()) &&
+          !HasKeepAspectRatioInSubtree(FLayout))
+        SetBounds(GetLeft(), GetTop(), old.Width(), old.Height());
+    }
+  } catch (...) {
+    --FConstraintDepth;
+    throw;
+  }
+  --FConstraintDepth;
 }
 
 void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {

@@ -634,8 +634,14 @@ class TZSEForm : public TZSEBaseForm,
   void SetSizingHitTestAreaWidth(Integer Value) { FSizingHitTestAreaWidth = Value < 0 ? 0 : Value; }
   bool GetSizingHitTestAreaTakeMagnetOffsetsIntoAccount() const { return FSizingTakeMagnetOffsets; }
   void SetSizingHitTestAreaTakeMagnetOffsetsIntoAccount(bool Value) { FSizingTakeMagnetOffsets = Value; }
-  // Neither locked nor pinned nor inside the designer.
+  // Neither locked nor pinned nor inside the designer: the form may be moved by a drag.
+  bool CanMove() const;
+  // CanMove, and the window is free to move or size: neither maximized nor minimized (nor its
+  // host) nor a fixed toolbar.
   bool CanDrag() const;
+  // The window's size constraints from the root layout's size limits (content units to window
+  // pixels), then the window's size within them.
+  void ApplyLayoutConstraints();
   // 0 none, 1 bottom, 2 left, 3 right, 4 top, 5 top-left, 6 top-right, 7 bottom-left,
   // 8 bottom-right for a client point; no element is hit on the border.
   Byte GetSizingCode(const TPoint& P);
@@ -748,6 +754,7 @@ class TZSEForm : public TZSEBaseForm,
   TPoint FLastHintPos{-1, -1};
   TZSEWheelAccumulator FWheel;
   Integer FLayoutReactions = 0;
+  Integer FConstraintDepth = 0;
   Integer FSizingHitTestAreaWidth = 5;
   bool FSizingTakeMagnetOffsets = true;
   bool FLeftDown = false;

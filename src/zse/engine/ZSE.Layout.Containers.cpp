@@ -265,6 +265,31 @@ void TZSELayoutContainer::SkinLoaded() {
 
 Integer TZSELayoutContainer::GetControlsBackdropMargin() { return FControls.GetBackdropMargin(); }
 
+void TZSELayoutContainer::ControlsChanged() {
+  FControlsExtraMargin = GetControlsBackdropMargin();
+  UpdateOverflowState();
+  Changed(ZSELayoutChangeAppearance);
+}
+
+void TZSELayoutContainer::InvalidateRect(const TRect& R, bool Flag) {
+  TRect r = R;
+  if (FControlsExtraMargin > 0 && !r.IsEmpty()) r.Inflate(FControlsExtraMargin, FControlsExtraMargin);
+  TZSELayoutTexture::InvalidateRect(r, Flag);
+}
+
+void TZSELayoutContainer::Realign() {
+  FControlsExtraMargin = GetControlsBackdropMargin();
+  TZSELayoutTexture::Realign();
+}
+
+bool TZSELayoutContainer::HasChildrenOutOfBounds() {
+  if (TZSELayoutTexture::HasChildrenOutOfBounds()) return true;
+  const TRect bounds = GetBounds();
+  for (TZSECustomVisualItem* control : FControls)
+    if (control->GetVisible() && !bounds.Contains(control->GetBounds())) return true;
+  return false;
+}
+
 bool TZSELayoutContainer::HasChild(TZSECustomVisualItem* Item, bool Recursive) const {
   return TZSELayoutTexture::HasChild(Item, Recursive) || FControls.Contains(Item, Recursive);
 }
@@ -629,8 +654,9 @@ void TZSELayoutSplitView::PlaceSplitter(TRect& Rest) {
 }
 
 bool TZSELayoutSplitView::SplitterHitTest(const TPoint& P) const {
-  if (FSplitterRect.IsEmpty() || TZSEDesigner::IsDesigning()) return false;
-  // At least 8 pixels thick about the splitter's centre line.
+  // A hidden splitter has no rectangle; one of a skin without a splitter texture is 0 pixels
+  // thick and still taken, 8 pixels thick about its centre line like any thinner one.
+  if (FSplitterRect == TRect() || TZSEDesigner::IsDesigning()) return false;
   TRect r = FSplitterRect;
   if (FVertical && r.Height() < 8) {
     const Integer c = r.Top + r.Height() / 2;
@@ -995,12 +1021,34 @@ void TZSELayoutDockSiteForms::Left(TZSEBaseForm* Form) {
 TZSELayoutDockSite::TZSELayoutDockSite() {
   FAllowedForms = Create<TZSELayoutDockSiteForms>(this);
   FContentExtends = Create<TZCLRect>(TNotifyEvent(this, &TZSELayoutDockSite::ContentExtendsChanged));
+  SetDelegateProvider(new TZSEBindingProvider(this));
+  GetProvider()->RegisterService(u"Visibility", this);
   SetVisible(false);
 }
 
 TZSELayoutDockSite::~TZSELayoutDockSite() {
   Free(FAllowedForms);
   Free(FContentExtends);
+  Free(GetProvider());
+}
+
+HRESULT TZSELayoutDockSite::QueryInterface(const TGUID& IID, void** Obj) {
+  if (detail::QueryInterfaceTable<IZSEBindingProvider, IZSEBindingServiceDataBoolean>(this, IID, Obj)) return S_OK;
+  const HRESULT own = TZSELayoutItem::QueryInterface(IID, Obj);
+  if (own == S_OK || !FDockedForm) return own;
+  return FDockedForm->QueryInterface(IID, Obj);
+}
+
+bool TZSELayoutDockSite::HasChild(TZSECustomVisualItem* Item, bool Recursive) const {
+  if (TZSELayoutItem::HasChild(Item, Recursive)) return true;
+  if (!FDockedForm || !Item) return false;
+  TZSELayout* layout = FDockedForm->GetLayout();
+  return Item == layout || (Recursive && layout->HasChild(Item, true));
+}
+
+void TZSELayoutDockSite::VisibilityChanged() {
+  TZSELayoutItem::VisibilityChanged();
+  GetProvider()->Changed(String(u"Visibility"));
 }
 
 void TZSELayoutDockSite::BeforeDestruction() {
@@ -1198,14 +1246,20 @@ bool TZSELayoutDockSite::HitTestSelf(const TPoint& P) { return !FHighlighted && 
 
 bool TZSELayoutDockSite::HitTestChildren(TZSELayoutHitTestInfo& Info) {
   const bool found = TZSELayoutItem::HitTestChildren(Info);
-  if (!GetBounds().Contains(Info.Point)) return found;
+  if (Info.Control || !GetBounds().Contains(Info.Point)) return found;
   Info.Item = this;
   if (FDockedForm) {
+    // The docked form's own window is hidden: its elements, skin controls too, are hit here.
     const TRect m = ScaledExtends();
     TZSELayoutHitTestInfo inner = Info;
     inner.Item = nullptr;
+    inner.Control = nullptr;
     inner.Point = TPoint(Info.Point.X - GetBounds().Left + m.Left, Info.Point.Y - GetBounds().Top + m.Top);
-    if (FDockedForm->GetLayout()->HitTest(inner) && inner.Item) Info.Item = inner.Item;
+    // Whatever the docked layout takes replaces the site, its root too (as a host's own root
+    // is the hit where none of its items is).
+    FDockedForm->GetLayout()->HitTest(inner);
+    if (inner.Item) Info.Item = inner.Item;
+    Info.Control = inner.Control;
   }
   return true;
 }

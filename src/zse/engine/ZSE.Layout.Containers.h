@@ -151,10 +151,10 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   void AddControl(TZSECustomVisualItem* Control) override;
   void RemoveControl(TZSECustomVisualItem* Control) override;
   // A placed control damages its own old and new bounds (as in a panel): the container is not
-  // painted again whole for it.
-  void ControlPlacementChanged(TZSECustomVisualItem*) override {}
+  // painted again whole for it, only its overflow is looked at again.
+  void ControlPlacementChanged(TZSECustomVisualItem*) override { UpdateOverflowState(); }
   bool MoveControl(TZSECustomVisualItem* Control, Integer Index) override;
-  virtual void ControlsChanged() { Changed(ZSELayoutChangeAppearance); }
+  virtual void ControlsChanged();
   TRect GetControlsArea() override { return GetBounds(); }
   // Empties the list: linked controls are detached, the others freed.
   void ClearControls();
@@ -180,6 +180,12 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   void SkinLoaded() override;
   // The largest backdrop margin among the visible controls; 0 for none.
   Integer GetControlsBackdropMargin();
+  // A damaged rectangle grows by the controls' backdrop margin: what their drawing reads from
+  // beneath is drawn again with it.
+  void InvalidateRect(const TRect& R, bool Flag = false) override;
+  void Realign() override;
+  // Also a visible control that reaches beyond the container.
+  bool HasChildrenOutOfBounds() override;
 
   // IZSEBindingServiceDataBoolean ("IsActive")
   bool GetBooleanValue() override { return FIsActive; }
@@ -199,6 +205,7 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   TZSEControls FControls{this};
   TPopupMenu* FPopupMenu = nullptr;
   String FDisplayName;
+  Integer FControlsExtraMargin = 0;
   bool FInitialVisible = true;
   bool FIsActive = false;
 };
@@ -456,7 +463,11 @@ class TZSELayoutDockSiteForms : public TZCLUnknownPersistent, public IZSESchemaC
   TZSEBaseForm* FDefault = nullptr;
 };
 
-class TZSELayoutDockSite : public TZSELayoutItem {
+// A binding provider of its own: "Visibility" (reads Visible: a shown form is docked, or the
+// site is lit as a drop target).
+class TZSELayoutDockSite : public TZSELayoutItem,
+                           public TZSEBindingProviderDelegate,
+                           public IZSEBindingServiceDataBoolean {
   ZCL_CLASS(TZSELayoutDockSite, TZSELayoutItem)
  public:
   // Whether the skin manager created the form for the loaded skin (tests stand in).
@@ -487,6 +498,12 @@ class TZSELayoutDockSite : public TZSELayoutItem {
   void SetHighlighted(bool Value);
   void UpdateVisibility();
 
+  // An interface the site lacks is asked of the docked form.
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override;
+  bool GetBooleanValue() override { return GetVisible(); }
+  // The docked form's layout counts as the site's content.
+  bool HasChild(TZSECustomVisualItem* Item, bool Recursive) const override;
+  void VisibilityChanged() override;
   void Realign() override;
   void StoreCurrentSize() override;
   void DrawContent(TZSERenderBuffer* Canvas, Integer Layer) override;

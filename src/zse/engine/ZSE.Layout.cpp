@@ -14,6 +14,7 @@
 #include "zcl/base/ZCL.Utils.Casts.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Calculator.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Skins.h"
 
@@ -747,6 +748,7 @@ void TZSELayoutCustomItem::LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) {
 }
 
 void TZSELayoutCustomItem::LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
+  Schema->LoadAnnotations(this, Node);
   if (TZCLXMLNode* properties = Node->FindNode(u"properties")) Schema->LoadProperties(this, properties);
 }
 
@@ -760,6 +762,7 @@ void TZSELayoutCustomItem::SaveToXML(TZCLXMLNode* Node, TZSESchema* Schema) {
 void TZSELayoutCustomItem::SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
   Node->GetAttributes()->AddString(u"class", SchemaGetClassName(this));
   Node->GetAttributes()->AddString(u"name", GetName());
+  Schema->SaveAnnotations(this, Node, true);
   TZCLXMLNode* properties = Node->Add(u"properties");
   Schema->SaveProperties(this, properties, Schema->GetObjectPath(this));
   XMLNodeFreeIfEmpty(properties, false);
@@ -962,6 +965,11 @@ void TZSELayoutTexture::Draw(TZSERenderBuffer* Canvas, Integer Layer) {
 TZSELayout::TZSELayout(TComponent* AForm) : FForm(AForm) { FAlignment = laClient; }
 
 bool TZSELayout::IsActuallyVisible() {
+  // A docked form's window is hidden: its layout shows while its dock site does.
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(FForm); form && form->GetDocked()) {
+    TZSELayoutDockSite* site = form->GetDockSite();
+    return site && site->IsActuallyVisible();
+  }
   IPtr<IZSELayoutHost> host;
   if (Supports(FForm, host)) return host->LayoutIsVisible();
   return FVisible;

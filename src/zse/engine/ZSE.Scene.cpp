@@ -310,7 +310,16 @@ String TZSEScene::GetActualDisplayName() const {
 
 void TZSEScene::UpdateCaption() {
   if (Application && Application->GetMainForm() == this) return;
-  SetCaption(GetActualDisplayName());
+  const String caption = GetActualDisplayName();
+  if (caption == GetCaption()) return;
+  SetCaption(caption);
+  // The design desktop's tabs show the caption.
+  TZSEDesigner::NameChanged(this);
+}
+
+void TZSEScene::WndProc(TMessage& Message) {
+  TZSEForm::WndProc(Message);
+  if (Message.Msg == WM_ZCL_LANGUAGECHANGED) UpdateCaption();
 }
 
 void TZSEScene::SetRegisterInMenu(bool Value) {
@@ -348,7 +357,19 @@ void TZSEScene::HandleNotification(Integer Code, NativeInt Argument) {
       if (HandleAllocated()) Invalidate();
       break;
     case ZSEFormNotifyShowEligible:
-      if (Argument != 0 && !GetMasterForm() && FRegisterInMenu && GetLocked() && !GetVisible()) SetSceneVisible(true);
+      // The window shows as the form's rule says, without taking the activation; a form the
+      // user hid stays hidden.
+      if (Argument != 0 && !GetMasterForm() && FRegisterInMenu && GetLocked() && ShouldBeVisible() && !GetVisible()) {
+        const bool quiet = GetShowWithoutActivation();
+        SetShowWithoutActivation(true);
+        try {
+          UpdateVisibility();
+        } catch (...) {
+          SetShowWithoutActivation(quiet);
+          throw;
+        }
+        SetShowWithoutActivation(quiet);
+      }
       break;
     case ZSEFormNotifyLayoutReset:
       GetLayout()->ResetLayoutState();

@@ -130,6 +130,8 @@ class TZSEScene : public TZSEForm, public TZSEBindingProviderDelegate, public IZ
   // The form's action update, then every action the form owns: skin actions sit in no action
   // list and are bound through pins, not action links, so nothing else updates them.
   void UpdateActions() override;
+  // The language changed: the caption follows.
+  void WndProc(TMessage& Message) override;
   // Extra properties saved after the common ones ("OnLoaded" of the main scene).
   virtual void SaveExtraProperties(TZCLXMLNode* Node, TZSESchema* Schema) {}
 

@@ -378,14 +378,27 @@ String TZSESchema::GetName(TZCLXMLNode* Node) { return String(Node->GetAttribute
 void TZSESchema::Load(TObject* Object, TZCLXMLNode* Node) {
   SchemaForgetBoundWrites(Object);
   IInterface* intf = ZCLInterfaceOf(Object);
-  IPtr<IZSEAnnotations> annotations;
-  if (Supports(intf, annotations)) annotations->Load(Node->FindNode(SAnnotations));
+  LoadAnnotations(Object, Node);
   IPtr<IZSESchemaCustomStoring> storing;
   if (Supports(intf, storing)) {
     storing->Load(Node, this);
     return;
   }
   if (TZCLXMLNode* properties = Node->FindNode(SProperties)) LoadProperties(Object, properties);
+}
+
+void TZSESchema::LoadAnnotations(TObject* Object, TZCLXMLNode* Node) {
+  IPtr<IZSEAnnotations> annotations;
+  if (Supports(ZCLInterfaceOf(Object), annotations)) annotations->Load(Node->FindNode(SAnnotations));
+}
+
+void TZSESchema::SaveAnnotations(TObject* Object, TZCLXMLNode* Node, bool SkipEmpty) {
+  if (FResources && FResources->GetOptimized()) return;
+  IPtr<IZSEAnnotations> annotations;
+  if (!Supports(ZCLInterfaceOf(Object), annotations)) return;
+  TZCLXMLNode* element = Node->Add(SAnnotations);
+  annotations->Save(element);
+  if (SkipEmpty) XMLNodeFreeIfEmpty(element, false);
 }
 
 void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
@@ -463,10 +476,7 @@ String TZSESchema::GetObjectPath(TObject* Object) {
 
 void TZSESchema::Save(TObject* Object, TZCLXMLNode* Node) {
   IInterface* intf = ZCLInterfaceOf(Object);
-  if (!FResources || !FResources->GetOptimized()) {
-    IPtr<IZSEAnnotations> annotations;
-    if (Supports(intf, annotations)) annotations->Save(Node->Add(SAnnotations));
-  }
+  SaveAnnotations(Object, Node);
   IPtr<IZSESchemaCustomStoring> storing;
   if (Supports(intf, storing)) {
     if (FStoreAll || storing->IsStored()) storing->Save(Node, this);

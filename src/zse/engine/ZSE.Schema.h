@@ -159,6 +159,11 @@ class TZSESchema : public TObject {
   void Load(TObject* Object, TZCLXMLNode* Node);
   // The published properties from the "property" children of Node.
   void LoadProperties(TObject* Object, TZCLXMLNode* Node);
+  // The object's annotations from Node's "annotations" child (none there: cleared).
+  void LoadAnnotations(TObject* Object, TZCLXMLNode* Node);
+  // The object's annotations as Node's "annotations" child, unless the resources are optimized;
+  // with SkipEmpty no element for an object without annotations.
+  void SaveAnnotations(TObject* Object, TZCLXMLNode* Node, bool SkipEmpty = false);
   // Object into Node: "annotations" (unless optimized), then custom storing or "properties".
   void Save(TObject* Object, TZCLXMLNode* Node);
   // The stored published properties as "property" children of Node.

@@ -6,6 +6,7 @@
 
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.Format.List.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 
@@ -95,48 +96,8 @@ String ZsFormatArray(StringView Fmt, const Variant& Args) {
   } else if (!VarIsClear(Args)) {
     values.push_back(Args);
   }
-  // Format takes its arguments as a list built at the call; the list is spelled out per count.
   const std::vector<TVarRec> r(values.begin(), values.end());
-  switch (r.size()) {
-    case 0:
-      return Format(Fmt, {});
-    case 1:
-      return Format(Fmt, {r[0]});
-    case 2:
-      return Format(Fmt, {r[0], r[1]});
-    case 3:
-      return Format(Fmt, {r[0], r[1], r[2]});
-    case 4:
-      return Format(Fmt, {r[0], r[1], r[2], r[3]});
-    case 5:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4]});
-    case 6:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5]});
-    case 7:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6]});
-    case 8:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]});
-    case 9:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]});
-    case 10:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]});
-    case 11:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10]});
-    case 12:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11]});
-    case 13:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12]});
-    case 14:
-      return Format(Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13]});
-    case 15:
-      return Format(Fmt,
-                    {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14]});
-    case 16:
-      return Format(
-          Fmt, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]});
-    default:
-      throw EConvertError(u"Too many format arguments");
-  }
+  return FormatList(Fmt, r);
 }
 
 TzsBuiltInFunctions::TzsBuiltInFunctions(TzsScript* AScript) : TzsRTTIModule(AScript) {
@@ -325,7 +286,10 @@ TzsBuiltInFunctions::TzsBuiltInFunctions(TzsScript* AScript) : TzsRTTIModule(ASc
   });
   add(u"function ExtractFilePath(const FileName: string): string;", [](O, TArgs* c) {
     const String f = ArgS(c, 0);
-    const size_t at = f.find_last_of(u"\\:");
+    // Paths of this system end their folder at "/"; a skin may still carry a Windows path, whose
+    // drive ("C:") is a folder of its own. A colon elsewhere is part of a name.
+    size_t at = f.find_last_of(u"/\\");
+    if (at == String::npos && f.size() >= 2 && f[1] == u':') at = 1;
     return Variant(at == String::npos ? String() : f.substr(0, at + 1));
   });
   add(u"function VarType(V: Variant): Integer",

@@ -253,7 +253,8 @@ void ParseMethodSyntax(TzsCustomVariable* Item, const String& Syntax, const TzsS
     Item->FTyp = StrToVarType(resultType, Program);
     Item->FTypeName = resultType;
   } else {
-    Item->FTyp = zvtVariant;
+    // A procedure gives no value: as a class of no name it fits nothing but a Variant.
+    Item->FTyp = zvtClass;
     Item->FTypeName.clear();
   }
   p.SkipSpaces();

@@ -141,6 +141,8 @@ TEST_F(ClipboardTest, PastedStructuresGetFreeNamesAndTheirReferencesFollow) {
   TZSELayoutItem* knob = Item(u"Knob", source);
   TZSELayoutItem* label = Item(u"Label", source);
   label->GetBindings()->AddLink(knob, u"Visible", u"Visible");
+  // What the editor notes on an item (a locked position, a highlight) travels with it.
+  knob->GetAnnotations()->SetValue(u"PositionLocked", u"1");
   auto block = Block(source, true, ZEPHSECopyStructure);
   TZSELayoutItem* target = Item(u"Copy");
   block->SetPosition(0);
@@ -148,6 +150,8 @@ TEST_F(ClipboardTest, PastedStructuresGetFreeNamesAndTheirReferencesFollow) {
   ASSERT_EQ(target->GetCount(), 2);
   EXPECT_EQ(target->GetItem(0)->GetName(), u"Knob1");
   EXPECT_EQ(target->GetItem(1)->GetName(), u"Label1");
+  EXPECT_EQ(target->GetItem(0)->GetAnnotations()->GetValue(u"PositionLocked"), u"1");
+  EXPECT_TRUE(target->GetItem(1)->GetAnnotations()->IsEmpty());
   ASSERT_EQ(target->GetItem(1)->GetBindings()->GetCount(), 1);
   EXPECT_EQ(target->GetItem(1)->GetBindings()->GetLink(0)->GetSource(), target->GetItem(0));
 }

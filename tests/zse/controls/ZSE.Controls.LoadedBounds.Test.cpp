@@ -163,7 +163,8 @@ TEST_F(LoadedBounds, EveryWindowItemAndControlStandsWhereItsSettingsPutIt) {
       "MainBody 40,24,600,336",
       "MainFill 45,30,593,328",
       "MainCorner 584,323,598,333",
-      "Strip 0,0,1920,48",
+      // The strip is no thinner than its layout's least height (64), whatever its settings say.
+      "Strip 0,0,1920,64",
       " 0,0,1920,64",
       "StripHead 0,0,1920,24",
       "StripMenu 2,4,22,20",

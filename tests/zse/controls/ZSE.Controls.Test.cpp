@@ -428,6 +428,7 @@ TEST_F(ControlsXml, SavesAndLoadsTheControlList) {
   a->SetName(u"Alpha");
   a->GetPlaceInfo()->GetMargins()->SetValue(TRect(1, 2, 3, 4));
   a->SetBlendingModeOpacity(100);
+  a->GetAnnotations()->SetValue(u"PositionLocked", u"1");
   TZSETestLinkedControl* linked = Create<TZSETestLinkedControl>(nullptr);
   linked->SetName(u"SharedView");
   linked->SetParent(Container);
@@ -462,6 +463,7 @@ TEST_F(ControlsXml, SavesAndLoadsTheControlList) {
   EXPECT_EQ(b->GetPlaceInfo()->GetMargins()->GetValue(), TRect(1, 2, 3, 4));
   EXPECT_EQ(b->GetPlaceInfo()->GetSize()->GetValue(), TSize(20, 10));
   EXPECT_EQ(b->GetBlendingModeOpacity(), 100);
+  EXPECT_EQ(b->GetAnnotations()->GetValue(u"PositionLocked"), u"1");
   EXPECT_EQ(b->GetBounds(), TRect(1, 36, 21, 46));
   EXPECT_EQ(copy->GetControls()[1], linked);
   EXPECT_EQ(linked->GetParent(), copy);

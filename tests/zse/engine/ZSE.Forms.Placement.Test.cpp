@@ -1474,6 +1474,65 @@ TEST_F(FormState, OnlyAnAutoHideToolbarIsDraggedOffItsEdge) {
   }
 }
 
+// A press-and-drag on a maximized form, or on a fixed toolbar, still makes a dragger: it brings
+// back the normal size under the pointer.
+TEST_F(FormState, AMaximizedFormOrAFixedToolbarIsDraggedBackToItsNormalSize) {
+  Form->SetFormVisible(true);
+  Form->Maximize();
+  ASSERT_EQ(Form->GetPlacementKind(), fpkMaximized);
+  const TPoint press(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2);
+  TZSECustomFormDragger* dragger = Form->CreateDragger(press);
+  ASSERT_NE(dragger, nullptr);
+  EXPECT_EQ(Form->GetPlacementKind(), fpkNormal);
+  EXPECT_EQ(Form->GetWidth(), 200);
+  dragger->Move(Form->ClientToScreen(press) + TPoint(30, 30));
+  EXPECT_EQ(Form->GetWidth(), 200);
+  delete dragger;
+
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->DockToEdge(2);
+  ASSERT_TRUE(Form->GetToolBar()->GetDocked());
+  Form->GetToolBar()->SetPinMode(1);
+  dragger = Form->CreateDragger(TPoint(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2));
+  ASSERT_NE(dragger, nullptr);
+  dragger->Move(TPoint(600, 400));
+  dragger->Finish();
+  delete dragger;
+  EXPECT_FALSE(Form->GetToolBar()->GetDocked());
+  // Locked, nothing is dragged.
+  Form->SetLocked(true);
+  EXPECT_EQ(Form->CreateDragger(TPoint(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2)), nullptr);
+}
+
+// The root layout's size limits bound the window: a fixed-size form keeps its size, offers no
+// sizing border, no maximizing and no toolbar edge.
+TEST_F(FormState, TheLayoutsSizeLimitsBoundTheWindow) {
+  auto* body = Create<TZSELayoutItem>();
+  body->SetParent(Form->GetLayout());
+  body->SetAlignment(laClient);
+  body->GetSizeMinimal()->SetValue(TSize(150, 60));
+  Form->SetFormVisible(true);
+  const TSizeConstraints* c = Form->GetConstraints();
+  EXPECT_EQ(c->GetMinWidth(), 150);
+  EXPECT_EQ(c->GetMinHeight(), 60);
+  EXPECT_EQ(c->GetMaxWidth(), 0);
+  Form->SetBounds(100, 100, 40, 30);
+  EXPECT_EQ(Form->GetWidth(), 150) << "not below the layout's minimum";
+  EXPECT_EQ(Form->GetHeight(), 60);
+  EXPECT_TRUE(Form->CanMaximize());
+
+  body->GetSizeMaximal()->SetValue(TSize(150, 60));
+  EXPECT_EQ(c->GetMaxWidth(), 150);
+  EXPECT_EQ(c->GetMaxHeight(), 60);
+  EXPECT_FALSE(Form->CanMaximize());
+  Form->GetToolBar()->SetAllowedEdges(15);
+  EXPECT_EQ(Form->GetToolBar()->GetAllowedEdges(), 0);
+  EXPECT_EQ(Form->GetSizingCode(TPoint(2, 30)), 0);
+  EXPECT_EQ(Form->GetSizingCode(TPoint(148, 58)), 0);
+  Form->SetBounds(100, 100, 400, 300);
+  EXPECT_EQ(Form->GetBoundsRect(), TRect(100, 100, 250, 160));
+}
+
 // A strip shown at its edge comes to the user; a toolbar or maximized form drops the forms pinned
 // to it as its window shows or hides.
 TEST_F(FormState, AShownToolbarComesForwardAndSendsItsPinnedFormsAway) {

@@ -347,6 +347,7 @@ class TStandInControl : public TZSECustomVisualItem,
   TZSELayoutContainer* Container;
   std::string Tag;
   Integer Draws = 0;
+  Integer Backdrop = 0;
 
   TZSESizeLimits GetSizeLimits() override { return {}; }
   TComponent* GetForm() override { return Container->GetForm(); }
@@ -359,6 +360,7 @@ class TStandInControl : public TZSECustomVisualItem,
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void DrawControl(TZSERenderBuffer*) override { ++Draws; }
+  Integer GetControlBackdropMargin() override { return Backdrop; }
   bool HitTestControl(const TPoint& P, Byte) override { return FBounds.Contains(P); }
   TPoint LocalToScreen(const TPoint& P) override { return ClientToScreen(P); }
   TPoint ScreenToLocal(const TPoint& P) override { return ScreenToClient(P); }
@@ -407,6 +409,49 @@ TEST_F(FormRouting, ControlsInAContainerAreHitDrawnAndTabbedFirst) {
   // A control freed elsewhere leaves its container.
   Free(one);
   EXPECT_EQ(box->GetControls(), (std::vector<TZSECustomVisualItem*>{two}));
+}
+
+// What the layout asks its form to draw again.
+class TDamageForm : public TOpaqueForm {
+  ZCL_CLASS(TDamageForm, TOpaqueForm)
+ public:
+  using TOpaqueForm::TOpaqueForm;
+  std::vector<TRect> Damage;
+  void LayoutInvalidate(const TRect& Rect) override {
+    Damage.push_back(Rect);
+    TOpaqueForm::LayoutInvalidate(Rect);
+  }
+};
+
+// A control that reaches past its clipping container is clipped there, and a damaged rectangle
+// grows by the backdrop its controls read (a blurred glass redraws the band its blur reaches).
+TEST(FormContainer, ControlsOverflowIsClippedAndTheirBackdropIsDrawnAgain) {
+  auto* form = TCustomForm::CreateNew<TDamageForm>(nullptr);
+  form->SetBounds(100, 100, 200, 100);
+  auto* box = Create<TZSELayoutContainer>();
+  box->SetParent(form->GetLayout());
+  box->SetAlignment(laTop);
+  box->GetSizeMinimal()->SetValue(TSize(0, 40));
+  box->SetClipChildren(true);
+  form->SetVisible(true);
+  form->FitLayout();
+  Headless::RunUntilIdle();
+  const TRect r = box->GetBounds();
+  ASSERT_EQ(r, TRect(0, 0, 200, 40));
+  EXPECT_FALSE(box->GetState() & ZSELayoutStateOverflow);
+  auto* control = new TStandInControl(box, "C", TRect(20, 30, 40, 60));
+  control->Backdrop = 6;
+  box->ControlsChanged();
+  EXPECT_TRUE(box->GetState() & ZSELayoutStateOverflow) << "the control reaches below the container";
+  form->Damage.clear();
+  box->InvalidateRect(TRect(50, 10, 60, 20));
+  ASSERT_FALSE(form->Damage.empty());
+  EXPECT_EQ(form->Damage.back(), TRect(44, 4, 66, 26));
+  form->Damage.clear();
+  box->InvalidateRect(TRect(190, 30, 200, 40));
+  ASSERT_FALSE(form->Damage.empty());
+  EXPECT_EQ(form->Damage.back(), TRect(184, 24, 200, 40)) << "grown, then clipped to the container";
+  Free(form);
 }
 
 // A shown opaque form at (100, 100), 200 by 100, and items added to a layout.
@@ -638,6 +683,151 @@ TEST(FormDockDrag, DockSitesLightUpDockAndReleaseTheForm) {
   TZSELayoutDockSite::IsSkinManagerForm = savedHook;
 }
 
+// A screen edge wins over a dock site: over it no site lights up, the preview shows the toolbar
+// strip, and a docked form dropped there leaves its site as a toolbar.
+TEST(FormDockDrag, AToolbarEdgeWinsOverTheDockSite) {
+  const auto savedHook = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  const TRect work = Screen->MonitorFromPoint(TPoint(100, 100))->GetWorkareaRect();
+  auto* holder = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+  auto* dragged = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+  holder->SetBounds(work.Left, work.Top + 100, 200, 100);
+  dragged->SetBounds(work.Left + 400, work.Top + 300, 80, 40);
+  dragged->GetToolBar()->SetAllowedEdges(15);
+  auto* site = Create<TZSELayoutDockSite>();
+  site->SetParent(holder->GetLayout());
+  site->SetAlignment(laClient);
+  site->GetAllowedForms()->Add(dragged);
+  holder->SetVisible(true);
+  dragged->SetFormVisible(true);
+  holder->FitLayout();
+  const TPoint overSite(work.Left + 100, work.Top + 150), atEdge(work.Left + 2, work.Top + 150);
+
+  auto* mover = new TZSEFormDragger(dragged, TPoint(10, 10));
+  mover->Move(overSite);
+  EXPECT_TRUE(site->GetHighlighted());
+  mover->Move(atEdge);
+  EXPECT_EQ(mover->GetTargeting().GetTargetForm(), nullptr);
+  EXPECT_FALSE(site->GetHighlighted()) << "the edge, not the site, takes the drop";
+  ASSERT_NE(mover->GetDragImage(), nullptr);
+  EXPECT_EQ(mover->GetDragImage()->GetBoundsRect().Left, work.Left) << "the preview is the strip at the edge";
+  mover->Move(overSite);
+  mover->Finish();
+  delete mover;
+  ASSERT_EQ(site->GetDockedForm(), dragged);
+
+  holder->FitLayout();
+  TZSECustomFormDragger* out = holder->CreateDragger(site->GetBounds().TopLeft() + TPoint(20, 20));
+  ASSERT_NE(dynamic_cast<TZSEFormDraggerDocked*>(out), nullptr);
+  out->Move(atEdge);
+  EXPECT_FALSE(site->GetHighlighted());
+  out->Finish();
+  delete out;
+  EXPECT_EQ(site->GetDockedForm(), nullptr);
+  EXPECT_FALSE(dragged->GetDocked());
+  EXPECT_TRUE(dragged->GetToolBar()->GetDocked()) << "a toolbar at the left edge";
+
+  Free(dragged);
+  Free(holder);
+  TZSELayoutDockSite::IsSkinManagerForm = savedHook;
+}
+
+// A form docked into a site is drawn and hit through its host (its own window is hidden): the
+// host's presses reach the docked form's skin controls, and the site tells its bindings whether
+// it shows a form (a converted skin's dock texture follows it).
+// A skin manager's form above a dock texture and a dock site, and a form with one container
+// docked there. The host is sized after docking: while its site was hidden only the fixed-height
+// texture was in it, so the window's constraints had kept it that tall.
+struct TDockedFormFixture {
+  decltype(TZSELayoutDockSite::IsSkinManagerForm) SavedHook = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite* Site = nullptr;
+  TZSELayoutTexture* Dock = nullptr;
+  TZSEForm* Holder = nullptr;
+  TZSEForm* Docked = nullptr;
+  TZSELayoutContainer* Box = nullptr;
+
+  TDockedFormFixture() {
+    TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+    GLog.clear();
+    Holder = NewShownForm([&](TZSELayout* L) {
+      Dock = AddItem<TZSELayoutTexture>(L, laTop, TSize(0, 10));
+      Site = AddItem<TZSELayoutDockSite>(L, laClient, TSize());
+    });
+    // The skin manager's forms: their layouts hold the dock sites it finds.
+    SkinManager()->RegisterForm(Holder);
+    Docked = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+    Docked->SetBounds(0, 0, 200, 90);
+    Box = AddItem<TZSELayoutContainer>(Docked->GetLayout(), laClient, TSize());
+    Site->GetAllowedForms()->Add(Docked);
+  }
+  void DockAndSize() {
+    Docked->SetFormVisible(true);
+    Site->Dock(Docked);
+    Holder->SetBounds(100, 100, 200, 100);
+    Headless::RunUntilIdle();
+  }
+  ~TDockedFormFixture() {
+    if (Site->GetDockedForm()) Site->Undock();
+    Free(Docked);
+    SkinManager()->UnregisterForm(Holder);
+    Free(Holder);
+    TZSELayoutDockSite::IsSkinManagerForm = SavedHook;
+  }
+};
+
+// The docked form's own window is hidden: its skin controls are hit, pressed and tabbed to
+// through the host.
+TEST(FormDockSite, TheHostHitsTheDockedFormsControls) {
+  TDockedFormFixture f;
+  f.DockAndSize();
+  ASSERT_EQ(f.Site->GetBounds(), TRect(0, 10, 200, 100));
+  ASSERT_EQ(f.Box->GetBounds(), TRect(0, 0, 200, 90)) << "the docked layout takes the site's size";
+  const TRect r = f.Box->GetBounds();
+  auto* control = new TStandInControl(f.Box, "C", TRect(r.Left + 10, r.Top + 10, r.Left + 30, r.Top + 30));
+  const TPoint at = f.Site->GetBounds().TopLeft() + TPoint(15, 15);
+  EXPECT_EQ(f.Holder->HitTest(at, 0), control);
+  EXPECT_EQ(f.Holder->HitTest(at, ZSEHitTestDisabled), control);
+  GLog.clear();
+  Headless::Click(f.Holder->ClientToScreen(at));
+  Headless::RunUntilIdle();
+  bool pressed = false;
+  for (const std::string& s : GLog) pressed |= s.rfind("C down", 0) == 0;
+  EXPECT_TRUE(pressed);
+  // Elsewhere in the docked form its container is hit, not the site.
+  EXPECT_EQ(f.Holder->HitTest(f.Site->GetBounds().TopLeft() + TPoint(100, 50), 0), f.Box);
+  // The docked form's controls are in the host's tab order.
+  TZSEGlobalStateController* g = GlobalStateController();
+  g->SetFocusedElement(nullptr);
+  f.Holder->DialogKey(VK_TAB, {});
+  EXPECT_EQ(g->GetFocusedElement(), control);
+  g->SetFocusedElement(nullptr);
+}
+
+// The site is a binding provider ("Visibility"), holds the docked layout as its content and
+// passes on what it cannot answer to the docked form.
+TEST(FormDockSite, TheSiteBindsAndHoldsTheDockedForm) {
+  TDockedFormFixture f;
+  f.Dock->GetBindings()->AddLink(f.Site, u"Visibility", u"State");
+  EXPECT_EQ(f.Dock->GetTextureDrawingState(), 0);
+  EXPECT_FALSE(f.Site->HasChild(f.Box, true));
+  {
+    IPtr<IZCLMouseTracking> tracking;
+    EXPECT_FALSE(Supports(f.Site, tracking)) << "nothing docked: the site alone answers";
+  }
+  f.DockAndSize();
+  EXPECT_EQ(f.Dock->GetTextureDrawingState(), 1) << "the texture follows the site's visibility";
+  EXPECT_TRUE(f.Site->HasChild(f.Box, true));
+  EXPECT_FALSE(f.Site->HasChild(f.Box, false));
+  EXPECT_TRUE(f.Site->HasChild(f.Docked->GetLayout(), false));
+  {
+    IPtr<IZCLMouseTracking> tracking;
+    EXPECT_TRUE(Supports(f.Site, tracking)) << "what the site lacks is asked of the docked form";
+  }
+  f.Site->Undock();
+  EXPECT_EQ(f.Dock->GetTextureDrawingState(), 0);
+  EXPECT_FALSE(f.Site->HasChild(f.Box, true));
+}
+
 TEST(SkinManagerForms, MenuAndToolbarFormListsAndTheFloatArrow) {
   TZSEManager* m = SkinManager();
   auto* scene = TCustomForm::CreateNew<TZSEScene>(nullptr);
@@ -684,6 +874,9 @@ void SetArrowFrames(TZCLSkinImageSet* Set, TSize Size) {
   Set->ClearItems();
   std::vector<TZCLPixel32> px(size_t(Size.cx * Size.cy * 2), TZCLPixel32{0, 0, 255, 255});
   std::fill(px.begin() + Size.cx * Size.cy, px.end(), TZCLPixel32{0, 255, 0, 255});
+  // The first row of each frame is transparent.
+  std::fill(px.begin(), px.begin() + Size.cx, TZCLPixel32{0, 0, 0, 0});
+  std::fill(px.begin() + Size.cx * Size.cy, px.begin() + Size.cx * Size.cy + Size.cx, TZCLPixel32{0, 0, 0, 0});
   TZCLSkinImageSetItem* item = Set->Add(96);
   item->LoadFromBits(px.data(), Size.cx, Size.cy * 2);
   item->SetLayout(ilVertical);
@@ -707,6 +900,10 @@ TEST(SkinManagerForms, TheFloatArrowShowsTheThemesArrowAtTheToolbarsEdge) {
   const TCase cases[] = {{0, TPoint(work.Left, 400), TSize(8, 16), 0xFFFF0000},
                          {2, TPoint(400, work.Top), TSize(16, 8), 0xFFFF0000},
                          {1, TPoint(work.Right - 1, 400), TSize(8, 16), 0xFF00FF00}};
+  // What lies beneath shows through the transparent parts of the arrow.
+  auto* beneath = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+  beneath->SetBoundsRect(work);
+  beneath->SetVisible(true);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Edge);
     auto* bar = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
@@ -727,12 +924,15 @@ TEST(SkinManagerForms, TheFloatArrowShowsTheThemesArrowAtTheToolbarsEdge) {
     Headless::RunUntilIdle();
     const TPoint centre(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
     EXPECT_EQ(Headless::ScreenPixel(centre), c.Colour) << std::hex << Headless::ScreenPixel(centre);
+    EXPECT_EQ(Headless::ScreenPixel(TPoint(centre.X, r.Top)), 0xFF202020u)
+        << std::hex << Headless::ScreenPixel(TPoint(centre.X, r.Top));
     Headless::Click(centre);
     Headless::RunUntilIdle();
     EXPECT_TRUE(bar->GetVisible()) << "brought back by the click";
     bar->Undock();
     Free(bar);
   }
+  Free(beneath);
   misc->GetFloatArrow()->GetImageSet()->ClearItems();
   misc->GetFloatArrowVert()->GetImageSet()->ClearItems();
 }

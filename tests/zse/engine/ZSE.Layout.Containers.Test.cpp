@@ -179,6 +179,18 @@ TEST_F(SplitView, TheSplitterElementIsHitFirstAndDragsTheSplit) {
   view->SetShowSplitter(false);
   Layout(TRect(0, 0, 600, 100));
   EXPECT_NE(hit(TPoint(182, 50)), splitter) << "a hidden splitter takes no input";
+
+  // Without a splitter texture the splitter is 0 pixels thick, yet the user still drags it.
+  view->SetShowSplitter(true);
+  view->Thickness = 0;
+  Layout(TRect(0, 0, 600, 100));
+  ASSERT_EQ(view->GetSplitterRect(), TRect(180, 0, 180, 100));
+  EXPECT_EQ(hit(TPoint(183, 50)), splitter);
+  EXPECT_EQ(hit(TPoint(177, 50)), splitter);
+  splitter->MouseDown(TMouseButton::Left, {}, local(TPoint(183, 50)));
+  splitter->MouseMove({}, local(TPoint(203, 50)));
+  splitter->MouseUp(TMouseButton::Left, {}, local(TPoint(203, 50)));
+  EXPECT_EQ(left->GetBounds().Width(), 200);
 }
 
 TEST_F(SplitView, HitZoneAndSettings) {

@@ -352,6 +352,7 @@ TEST_F(LayoutItems, XmlRoundTrip) {
   a->GetAlignmentMargins()->SetValue(TRect(1, 2, 3, 4));
   Add(a, laLeft, 7, 0, u"Icon");
   Add(Root, laClient, 0, 0, u"Body")->SetAutoHide(true);
+  a->GetAnnotations()->SetValue(u"HighlightColor", u"#FF0000");
 
   TZSESchema schema;
   auto* doc = Create<TZCLXMLDocument>();
@@ -366,6 +367,9 @@ TEST_F(LayoutItems, XmlRoundTrip) {
   EXPECT_EQ(items->GetNode(0)->GetAttributes()->GetValue(u"class"), u"LayoutItem");
   EXPECT_EQ(items->GetNode(0)->GetAttributes()->GetValue(u"name"), u"Header");
   EXPECT_EQ(items->GetNode(1)->FindNode(u"items"), nullptr);
+  // Only an item with annotations writes them.
+  EXPECT_NE(items->GetNode(0)->FindNode(u"annotations"), nullptr);
+  EXPECT_EQ(items->GetNode(1)->FindNode(u"annotations"), nullptr);
 
   // An element of an unknown class is skipped; its siblings still load.
   TZCLXMLNode* bogus = items->Add(u"item");
@@ -380,6 +384,7 @@ TEST_F(LayoutItems, XmlRoundTrip) {
   ASSERT_TRUE(copy->FindItem(u"Header", header));
   EXPECT_EQ(header->GetAlignmentMargins()->GetValue(), TRect(1, 2, 3, 4));
   EXPECT_EQ(header->GetSizeMinimal()->GetHeight(), 12);
+  EXPECT_EQ(header->GetAnnotations()->GetValue(u"HighlightColor"), u"#FF0000");
   ASSERT_EQ(header->GetCount(), 1);
   EXPECT_EQ(header->GetItem(0)->GetName(), u"Icon");
   EXPECT_EQ(header->GetItem(0)->GetAlignment(), laLeft);

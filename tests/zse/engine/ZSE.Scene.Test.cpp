@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "os/OS.Windows.h"
 #include "rtl/RTL.Objects.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zse/engine/ZSE.Scene.h"
 
 #include <algorithm>
@@ -165,6 +167,21 @@ TEST_F(SceneFixture, VisibilityPinShowsAndHidesOutsideTheDesigner) {
   EXPECT_TRUE(Scene->GetVisible());
 }
 
+// The desktop minimizes or restores the window itself: the scene's state services follow.
+TEST_F(SceneFixture, AMinimizeByTheDesktopIsAnnounced) {
+  Scene->SetBounds(100, 100, 120, 80);
+  Scene->SetSceneVisible(true);
+  ASSERT_TRUE(Scene->HandleAllocated());
+  IPtr<TCountingClient> client(Create<TCountingClient>());
+  Scene->AddClient(client.get());
+  ShowWindow(Scene->GetHandle(), SW_MINIMIZE);
+  EXPECT_NE(std::find(client->Names.begin(), client->Names.end(), u"State"), client->Names.end());
+  client->Names.clear();
+  ShowWindow(Scene->GetHandle(), SW_RESTORE);
+  EXPECT_NE(std::find(client->Names.begin(), client->Names.end(), u"State"), client->Names.end());
+  Scene->RemoveClient(client.get());
+}
+
 TEST_F(SceneFixture, ChangesAreAnnounced) {
   IPtr<TCountingClient> client(Create<TCountingClient>());
   Scene->AddClient(client.get());
@@ -185,6 +202,39 @@ TEST_F(SceneFixture, CaptionAndDisplayName) {
   EXPECT_EQ(Scene->GetCaption(), u"Playlist");
   Scene->SetDisplayName(u"Queue");
   EXPECT_EQ(Scene->GetCaption(), u"Queue");
+}
+
+// A scene named by the language ("Actions") takes the new language's name when it changes.
+TEST_F(SceneFixture, TheCaptionFollowsALanguageChange) {
+  Scene->UpdateCaption();
+  EXPECT_EQ(Scene->GetCaption(), u"Playlist");
+  LangFile()->WriteString(u"Actions", u"Playlist", u"Wiedergabeliste");
+  LangFile()->LangChanged();
+  EXPECT_EQ(Scene->GetCaption(), u"Wiedergabeliste");
+  LangFile()->DeleteKey(u"Actions", u"Playlist");
+  LangFile()->LangChanged();
+  EXPECT_EQ(Scene->GetCaption(), u"Playlist");
+}
+
+// Notice 4 shows a locked menu window whose rule says it should show, without forcing one the
+// user hid.
+TEST_F(SceneFixture, TheShowNoticeFollowsTheVisibilityRule) {
+  Scene->SetBounds(100, 100, 120, 80);
+  Scene->SetRegisterInMenu(true);
+  Scene->SetLocked(true);
+  Scene->SetSceneVisible(false);
+  Scene->Notify(ZSEFormNotifyShowEligible, 1);
+  EXPECT_FALSE(Scene->GetSceneVisible()) << "the user's choice stays";
+  EXPECT_FALSE(Scene->GetVisible());
+
+  Scene->SetSceneVisible(true);
+  Scene->SetVisible(false);
+  ASSERT_TRUE(Scene->ShouldBeVisible());
+  Scene->Notify(ZSEFormNotifyShowEligible, 0);
+  EXPECT_FALSE(Scene->GetVisible()) << "only with an argument";
+  Scene->Notify(ZSEFormNotifyShowEligible, 1);
+  EXPECT_TRUE(Scene->GetVisible());
+  EXPECT_FALSE(Scene->GetShowWithoutActivation());
 }
 
 TEST_F(SceneFixture, PlacementInXml) {

@@ -121,6 +121,9 @@ TEST(ScriptEngine, TypeErrorsAtTheirPosition) {
   EXPECT_EQ(ScriptError(u"var b: Boolean; begin b := b < True end."), "Error at 1:31 - Incompatible types");
   EXPECT_EQ(ScriptError(u"var i: Integer; begin i := 'x' end."),
             "Error at 1:31 - Incompatible types: 'Integer', 'string'");
+  // A host procedure gives no value to use.
+  EXPECT_NE(ScriptError(u"var i: Integer; s: string; begin i := Delete(s, 1, 1) end."), "");
+  EXPECT_EQ(ScriptError(u"var s: string; begin s := 'ab'; Delete(s, 1, 1) end."), "");
   EXPECT_EQ(ScriptError(u"begin x := 1 end."), "Error at 1:8 - Undeclared identifier: 'x'");
   EXPECT_EQ(ScriptError(u"const c = 1; begin c := 2 end."), "Error at 1:26 - Left side cannot be assigned to");
   EXPECT_EQ(ScriptError(u"var a: Integer; a: Integer; begin end."), "Error at 1:18 - Identifier redeclared: 'a'");
