@@ -43,7 +43,8 @@ TEST(ZephImages, FormatIdentifiersOfDecodedImages) {
   EXPECT_EQ(ImageFrom(EncodeJpeg(KPixels, 2, 1, false))->GetFormatID(), 3);
   EXPECT_EQ(ImageFrom(EncodeBmp(KPixels, 2, 1, false))->GetFormatID(), 1);
   if (IsImageFormatAvailable(TImageFormat::WebP)) {
-    EXPECT_EQ(ImageFrom(EncodeWebP(KPixels, 2, 1, false))->GetFormatID(), 0);
+    // A decoded WebP is kept as a bitmap (straight alpha, format class BMP).
+    EXPECT_EQ(ImageFrom(EncodeWebP(KPixels, 2, 1, false))->GetFormatID(), 1);
   }
   IPtr<IZEPHImage2> fromBits = NewImage();
   ASSERT_EQ(fromBits->LoadFromBits(KPixels, 2, 1), S_OK);
