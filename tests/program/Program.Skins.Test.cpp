@@ -145,16 +145,23 @@ TEST_F(SkinsTest, AConvertedProjectsLinksToTheMusicLibraryHold) {
             TZEPHSEProviders::MusicLibrary()->GetActiveDataSource());
 }
 
-// A skin drawn for 96 and 192 DPI, declaring the 200 % scale factor, is built into a package by
-// the editor's builder; the package holds both images of its button.
-TEST_F(SkinsTest, ABuiltPackageKeepsTheImagesOfEveryDeclaredScale) {
-  StartEditor();
+// A new container filling the loaded skin's main form, or null without a main form.
+TZSELayoutContainer* AddClientContainer() {
   auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
-  ASSERT_NE(main, nullptr);
+  if (!main) return nullptr;
   auto* client = ::Create<TZSELayoutContainer>();
   client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
   client->SetAlignment(laClient);
   client->SetParent(main->GetLayout());
+  return client;
+}
+
+// A skin drawn for 96 and 192 DPI, declaring the 200 % scale factor, is built into a package by
+// the editor's builder; the package holds both images of its button.
+TEST_F(SkinsTest, ABuiltPackageKeepsTheImagesOfEveryDeclaredScale) {
+  StartEditor();
+  TZSELayoutContainer* client = AddClientContainer();
+  ASSERT_NE(client, nullptr);
   auto* button = ::Create<TZSEButton>(nullptr);
   button->SetName(u"Scaled");
   button->SetParent(client);
@@ -202,12 +209,8 @@ TEST_F(SkinsTest, ABuiltPackageKeepsTheImagesOfEveryDeclaredScale) {
 TEST_F(SkinsTest, ThemeImagesNamedLikeTheTablesBuiltInOnesKeepTheirPictures) {
   StartEditor();
   TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
-  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
-  ASSERT_NE(main, nullptr);
-  auto* client = ::Create<TZSELayoutContainer>();
-  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
-  client->SetAlignment(laClient);
-  client->SetParent(main->GetLayout());
+  TZSELayoutContainer* client = AddClientContainer();
+  ASSERT_NE(client, nullptr);
   auto* table = ::Create<TZSEMusicLibraryTable>(nullptr);
   table->SetName(SkinManager()->GenerateUniqueName(u"Table"));
   table->SetParent(client);
