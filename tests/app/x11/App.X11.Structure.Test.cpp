@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
+#include "app/x11/ScriptedProject.h"
 #include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "support/TestSupport.h"
@@ -32,31 +33,22 @@ constexpr uint32_t BoxColor = 0xFF1E90FF, ChipColor = 0xFFFF8C00;
 // The editor's test project with two panels on its background, after its button: "Box", and
 // "Chip" left of it, overlapping it by 30 pixels.
 void WritePanelsProject(const String& FileName) {
-  WriteEditorTestProject(FileName);
-  auto* scene = TCustomForm::CreateNew<TZSEMainScene>(nullptr);
-  scene->SetName(TEditorTestProject::FormName);
-  IPtr<TQuietProjectOwner> owner(Create<TQuietProjectOwner>());
-  auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
-  projects->OpenFile(FileName);
-  auto* background = dynamic_cast<TZSECustomVisualItem*>(SkinManager()->FindObject(u"Background"));
-  auto add = [&](const Char* Name, TAlphaColor Color, TRect Place) {
-    auto* panel = Create<TZSEPanel>(nullptr);
-    panel->SetName(Name);
-    panel->SetColor(Color);
-    panel->GetPlaceInfo()->SetAnchors({akLeft, akTop});
-    panel->GetPlaceInfo()->GetMargins()->SetValue(TRect(Place.Left, Place.Top, 0, 0));
-    panel->GetPlaceInfo()->GetSize()->SetValue(TSize(Place.Right, Place.Bottom));
-    panel->SetParent(background);
-  };
-  if (background) {
+  const bool written = WriteEditedTestProject(FileName, [](TZSEMainScene*) {
+    auto* background = dynamic_cast<TZSECustomVisualItem*>(SkinManager()->FindObject(u"Background"));
+    if (!background) return false;
+    auto add = [&](const Char* Name, TAlphaColor Color, TRect Place) {
+      auto* panel = Create<TZSEPanel>(nullptr);
+      panel->SetName(Name);
+      panel->SetColor(Color);
+      panel->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+      panel->GetPlaceInfo()->GetMargins()->SetValue(TRect(Place.Left, Place.Top, 0, 0));
+      panel->GetPlaceInfo()->GetSize()->SetValue(TSize(Place.Right, Place.Bottom));
+      panel->SetParent(background);
+    };
     add(u"Box", BoxColor, TRect(150, 40, 120, 80));
     add(u"Chip", ChipColor, TRect(120, 60, 60, 30));
-  }
-  const bool written = background && projects->SaveToFile(FileName);
-  projects->Close();
-  Free(projects);
-  SkinManager()->UnloadSkin();
-  Free(scene);
+    return true;
+  });
   if (!written) throw std::runtime_error("the panels project could not be written");
 }
 

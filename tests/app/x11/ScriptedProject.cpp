@@ -8,8 +8,7 @@
 #include "zse/script/ZSE.Script.Skin.h"
 
 
-// The test project whose main form recolours its background when it has loaded.
-bool WriteScriptedProject(const String& FileName) {
+bool WriteEditedTestProject(const String& FileName, const std::function<bool(TZSEMainScene* Scene)>& Edit) {
   WriteEditorTestProject(FileName);
   // The form loads into a main scene, as it loads into the preview's in the editor.
   auto* scene = TCustomForm::CreateNew<TZSEMainScene>(nullptr);
@@ -17,16 +16,22 @@ bool WriteScriptedProject(const String& FileName) {
   IPtr<TQuietProjectOwner> owner(Create<TQuietProjectOwner>());
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   projects->OpenFile(FileName);
-  bool written = false;
-  if (auto* script = dynamic_cast<TZSEScript*>(scene->GetOnLoadedObject())) {
-    script->SetText(
-        u"procedure Execute(Sender: TComponent);\r\nbegin\r\n"
-        u"  FindObject('Background').Set('Color', $1E90FF);\r\nend;");
-    written = projects->SaveToFile(FileName);
-  }
+  const bool written = Edit(scene) && projects->SaveToFile(FileName);
   projects->Close();
   Free(projects);
   SkinManager()->UnloadSkin();
   Free(scene);
   return written;
+}
+
+// The test project whose main form recolours its background when it has loaded.
+bool WriteScriptedProject(const String& FileName) {
+  return WriteEditedTestProject(FileName, [](TZSEMainScene* Scene) {
+    auto* script = dynamic_cast<TZSEScript*>(Scene->GetOnLoadedObject());
+    if (!script) return false;
+    script->SetText(
+        u"procedure Execute(Sender: TComponent);\r\nbegin\r\n"
+        u"  FindObject('Background').Set('Color', $1E90FF);\r\nend;");
+    return true;
+  });
 }
