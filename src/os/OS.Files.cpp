@@ -236,6 +236,13 @@ String ExpandFileName(StringView Path) {
   return result;
 }
 
+// Only "/" ends a name here: "ab\" is a file of its own, not the folder "ab".
+static String WithoutTrailingSlashes(StringView Path) {
+  String result(Path);
+  while (result.size() > 1 && result.back() == PathDelim) result.pop_back();
+  return result;
+}
+
 String GetCanonicalPath(StringView Path) {
   char buffer[PATH_MAX];
   if (!realpath(N(Path).c_str(), buffer)) return {};
@@ -244,7 +251,7 @@ String GetCanonicalPath(StringView Path) {
 
 bool GetFileIdentity(StringView Path, UInt64& Device, UInt64& Inode) {
   struct stat st;
-  if (Path.empty() || stat(N(ExcludeTrailingPathDelimiter(Path)).c_str(), &st) != 0) return false;
+  if (Path.empty() || stat(N(WithoutTrailingSlashes(Path)).c_str(), &st) != 0) return false;
   Device = static_cast<UInt64>(st.st_dev);
   Inode = static_cast<UInt64>(st.st_ino);
   return true;
@@ -252,11 +259,14 @@ bool GetFileIdentity(StringView Path, UInt64& Device, UInt64& Inode) {
 
 DWORD FileGetAttr(StringView Path) {
   if (Path.empty()) return INVALID_FILE_ATTRIBUTES;
-  std::string p = N(ExcludeTrailingPathDelimiter(Path));
+  const String path = WithoutTrailingSlashes(Path);
+  std::string p = N(path);
   struct stat st;
   bool isLink = lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   if (stat(p.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
-  return AttributesOf(st, ExtractFileName(ExcludeTrailingPathDelimiter(Path)), isLink);
+  // The name after the last "/": "a\.b" is one name here, not a hidden ".b".
+  const size_t slash = path.rfind(PathDelim);
+  return AttributesOf(st, slash == String::npos ? path : path.substr(slash + 1), isLink);
 }
 
 bool FileSetAttr(StringView Path, DWORD Attributes) {
@@ -376,8 +386,7 @@ bool RemoveDir(StringView Path) { return ::rmdir(N(Path).c_str()) == 0; }
 bool ForceDirectories(StringView Path) {
   if (Path.empty()) return false;
   // Only "/" separates, as in ExpandFileName: "a\b" is one folder, and "ab\" is not "ab".
-  String full = ExpandFileName(Path);
-  while (full.size() > 1 && full.back() == PathDelim) full.pop_back();
+  String full = WithoutTrailingSlashes(ExpandFileName(Path));
   // Asked of the name itself: DirectoryExists would drop a trailing "\".
   auto isFolder = [&full] {
     struct stat st;

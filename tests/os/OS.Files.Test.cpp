@@ -112,6 +112,15 @@ TEST(Files, AttributesFollowPermissionsAndDotNames) {
   EXPECT_FALSE(FileGetAttr(plain) & faReadOnly);
   EXPECT_EQ(FileGetAttr(Dir() + u"none"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(FileGetAttr(u""), INVALID_FILE_ATTRIBUTES);
+  // "\" is part of a name here: "ab\" is its own file, and "a\.b" is not hidden.
+  Write(Dir() + u"ab\\", "");
+  Write(Dir() + u"a\\.b", "");
+  EXPECT_NE(FileGetAttr(Dir() + u"ab\\"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(FileGetAttr(Dir() + u"ab"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(FileGetAttr(Dir() + u"a\\.b") & faHidden);
+  UInt64 device = 0, inode = 0;
+  EXPECT_TRUE(GetFileIdentity(Dir() + u"ab\\", device, inode));
+  EXPECT_FALSE(GetFileIdentity(Dir() + u"ab", device, inode));
 }
 
 TEST(Files, FileTimesRoundTripThroughTheSystemEpoch) {
