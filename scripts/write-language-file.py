@@ -66,9 +66,31 @@ FORM_READ = re.compile(r'\bGetLocalizedText(?:Part)?\(((?:[^()"]|' + STRING + r'
 FORM_SECTION = (re.compile(r'GetLocalizedSection\(\)\s*override\s*\{\s*return\s+' + STRING),
                 re.compile(r'\bSetName\(\s*u"(ZEPH\w+)"\s*\)'),
                 re.compile(r'\bkSection\s*=\s*' + STRING))
+# Action texts (section "Actions", no built-in text): GetActionText(u"Key") and
+# GetActionText(u"Group", u"Name") read "Key" and "Group.Name"; the skin forms' menu (FormText) and
+# the scenes' hints (HintPart) read "Form." + a literal name.
+ACTION_READ = re.compile(r'\bGetActionText\(\s*' + STRING + r'\s*(?:,\s*' + STRING + r'\s*)?\)')
+FORM_ACTION_READ = re.compile(r'\b(?:FormText|HintPart)\(\s*' + STRING)
+# Action keys whose name the code takes from a scene service's own name.
+ACTION_KEYS = (("Actions", "Form.Pin"), ("Actions", "Form.StayOnTop"))
 # English texts of keys the program reads with no built-in text: an empty entry would show blank.
 TEXTS = {
+    ("Actions", "Form.AutoHide"): "Auto Hide",
+    ("Actions", "Form.DoMaximize"): "Maximize",
+    ("Actions", "Form.DockTo"): "Dock To",
+    ("Actions", "Form.DockToEdges"): "Left|Right|Top|Bottom",
+    ("Actions", "Form.Fixed"): "Fixed",
+    ("Actions", "Form.Float"): "Float",
+    ("Actions", "Form.LockPlacement"): "Lock Position",
+    ("Actions", "Form.Maximize"): "Maximize %s|Restore %s",
+    ("Actions", "Form.Pin"): "Keep %s Visible",
+    ("Actions", "Form.StayOnTop"): "Stay on Top",
+    ("Actions", "Form.Undock"): "Normal Window",
+    ("Actions", "Form.Visible"): "Show %s|Hide %s",
     ("Actions", "QuickSearch"): "Search",
+    ("Actions", "Tabs.ScrollDown"): "Previous Tabs",
+    ("Actions", "Tabs.ScrollUp"): "Next Tabs",
+    ("Actions", "Visuals.VisualMenu"): "Visualization Menu",
     ("DSPDialog", "lbPreamp"): "Preamp",
     ("OptionsFrameLang", "L2"): "Main languages",
     ("OptionsFrameLang", "L3"): "Additional languages",
@@ -156,6 +178,11 @@ def requests():
             for section in sum(map(list, sections), []):
                 put(section, unescape(m.group(2)), "", path)
                 blank.add((section, unescape(m.group(2))))
+        actions = [".".join(unescape(g) for g in m.groups() if g is not None) for m in ACTION_READ.finditer(flat)]
+        actions += ["Form." + unescape(m.group(1)) for m in FORM_ACTION_READ.finditer(flat)]
+        for key in actions:
+            put("Actions", key, "", path)
+            blank.add(("Actions", key))
         for m in FORM_READ.finditer(flat):
             keys = [unescape(k) for k in re.findall(STRING, m.group(1))]
             if not keys or where.startswith("src/zcl/"):
@@ -181,6 +208,9 @@ def requests():
                 crossings.append("%s:%d reads the editor's table: use LangGetPlayerMsg" % (path, line))
     # A form text with a fallback of the code's own needs no entry (an empty one would blank the
     # caption of a component of that name).
+    for key in ACTION_KEYS:
+        put(key[0], key[1], "", "a scene service")
+        blank.add(key)
     for key in bare - covered:
         put(key[0], key[1], "", "a form")
         blank.add(key)

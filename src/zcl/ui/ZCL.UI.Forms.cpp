@@ -11,6 +11,7 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
 #include "zcl/ui/ZCL.Utils.RTTI.h"
 
@@ -79,7 +80,9 @@ TZCLBasicForm::TZCLBasicForm(TComponent* AOwner) : TForm(AOwner) {}
 const TMessageTable& TZCLBasicForm::MessageTable() {
   static const TMessageTable table(
       &inherited::MessageTable(),
-      {VCL_MESSAGE(CM_DIALOGKEY, &TZCLBasicForm::CMDialogKey), VCL_MESSAGE(WM_DPICHANGED, &TZCLBasicForm::WMDpiChanged),
+      {VCL_MESSAGE(CM_DIALOGKEY, &TZCLBasicForm::CMDialogKey),
+       VCL_MESSAGE(CM_PARENTFONTCHANGED, &TZCLBasicForm::CMParentFontChanged),
+       VCL_MESSAGE(WM_DPICHANGED, &TZCLBasicForm::WMDpiChanged),
        VCL_MESSAGE(WM_SETTINGCHANGE, &TZCLBasicForm::WMSettingChange),
        VCL_MESSAGE(WM_SYSCOLORCHANGE, &TZCLBasicForm::WMSysColorChange)});
   return table;
@@ -89,7 +92,52 @@ void TZCLBasicForm::DeclareProperties(TClassDeclaration<TZCLBasicForm>& D) {
   D.Property(u"ClientHeight", &TZCLBasicForm::GetClientHeight, &TZCLBasicForm::SetClientHeight);
   D.Property(u"ClientWidth", &TZCLBasicForm::GetClientWidth, &TZCLBasicForm::SetClientWidth);
   D.Publish(u"ParentFont");
-  D.Publish(u"PixelsPerInch");
+  D.Property(u"PixelsPerInch", &TZCLBasicForm::GetPixelsPerInch, &TZCLBasicForm::SetPixelsPerInch).NoDefault();
+}
+
+void TZCLBasicForm::SetPixelsPerInch(Integer Value) {
+  TCustomForm::SetPixelsPerInch(Value);
+  if (Value >= 1 && GetComponentState().Contains(csReading)) FCurrentPPI = Value;
+}
+
+void TZCLBasicForm::UpdateParentFont() {
+  if (!GetParentFont() || FUpdatingParentFont) return;
+  FUpdatingParentFont = true;
+  try {
+    TFont* font = GetFont();
+    if (!GetParent() || GetComponentState().Contains(csDesigning)) {
+      // The default font's height is at the system DPI; Assign alone would read it at the font's.
+      TFont* source = TZCLApplication::GetDefaultFont();
+      const Integer systemDPI = GetSystemDPI();
+      font->Assign(source);
+      font->SetHeight(systemDPI == GetCurrentPPI() ? source->GetHeight()
+                                                    : ScaleByDPI(UnscaleByDPI(source->GetHeight(), systemDPI), GetCurrentPPI()));
+    } else {
+      font->Assign(GetParent()->GetFont());
+    }
+    SetParentFont(true);
+  } catch (...) {
+    FUpdatingParentFont = false;
+    throw;
+  }
+  FUpdatingParentFont = false;
+}
+
+void TZCLBasicForm::CMParentFontChanged(TMessage& Message) {
+  if (!GetParentFont() || FUpdatingParentFont) return;
+  if (!Message.WParam) {
+    UpdateParentFont();
+    return;
+  }
+  FUpdatingParentFont = true;
+  try {
+    GetFont()->Assign(reinterpret_cast<TFont*>(Message.LParam));
+    SetParentFont(true);
+  } catch (...) {
+    FUpdatingParentFont = false;
+    throw;
+  }
+  FUpdatingParentFont = false;
 }
 
 void TZCLBasicForm::SetClientHeight(Integer Value) {
@@ -111,6 +159,7 @@ void TZCLBasicForm::Loaded() {
   if (FStreamedClientHeight > 0) TControl::SetClientHeight(FStreamedClientHeight);
   FStreamedClientWidth = FStreamedClientHeight = 0;
   inherited::Loaded();
+  UpdateParentFont();
 }
 
 void TZCLBasicForm::AfterConstruction() {

@@ -61,7 +61,12 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
 
  protected:
   virtual bool DialogKey(TMessage&) { return false; }
-  virtual void DPIChanged() {}
+  virtual void DPIChanged() { UpdateParentFont(); }
+  // With ParentFont: a top-level (or designed) form takes the application's default font at its
+  // current PPI, a placed form its parent's; ParentFont stays on.
+  void UpdateParentFont();
+  // The stream's PixelsPerInch is the DPI its sizes are at: the form's current PPI from then on.
+  void SetPixelsPerInch(Integer Value);
   virtual void ApplicationSettingsChanged(Byte Flags);
   void DoShow() override;
   // Applies the client size remembered from the stream.
@@ -71,6 +76,7 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
   void ApplyColorSchemaToComponents();
 
   void CMDialogKey(TMessage& Message);
+  void CMParentFontChanged(TMessage& Message);
   void WMDpiChanged(TMessage& Message);
   void WMSettingChange(TMessage& Message);
   void WMSysColorChange(TMessage& Message);
@@ -78,6 +84,7 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
  private:
   // ScaleForPPIRect runs: the platform's scaling calls ChangeScale, which then scales as a control.
   bool FScalingForPPI = false;
+  bool FUpdatingParentFont = false;
   Integer FStreamedClientHeight = 0;
   Integer FStreamedClientWidth = 0;
 };

@@ -388,6 +388,54 @@ TZSEToolbarPopup* GToolbarPopup = nullptr;
 
 String FormText(const String& Name) { return GetActionText(u"Form." + Name); }
 
+// A skin form answers for its screen-edge toolbar, its maximized state and its settings.
+class TZSEBaseFormToolbar : public TInterfacedObject, public IZSEToolbarForm {
+  RTL_INTERFACES(TInterfacedObject, IZSEToolbarForm)
+ public:
+  explicit TZSEBaseFormToolbar(TZSEBaseForm* AForm) : FForm(AForm) {}
+  Byte GetToolbarEdges() override { return FForm->GetToolBar()->GetAllowedEdges(); }
+  Byte GetToolbarPinModes() override {
+    Byte modes = 0;
+    for (Integer mode = 0; mode < 3; ++mode)
+      if (FForm->GetToolBar()->IsPinModeSupported(mode)) modes |= Byte(1 << mode);
+    return modes;
+  }
+  Byte GetToolbarPinMode() override { return Byte(FForm->GetToolBar()->GetPinMode()); }
+  void SetToolbarPinMode(Byte Mode) override { FForm->GetToolBar()->SetPinMode(Mode); }
+  bool IsDockedAsToolbar(Byte& Edge) override {
+    Edge = Byte(FForm->GetToolBar()->GetEdge());
+    return FForm->GetPlacementKind() == fpkToolBar;
+  }
+  void DockAsToolbar(const TZSEScreenEdgePlacement& Placement) override {
+    FForm->DockToEdge(Placement.Edge, Placement.MonitorIndex);
+  }
+  // Back to the normal placement from a screen edge or from maximized.
+  void Undock() override { FForm->Restore(); }
+  bool CanMaximize() override { return FForm->CanMaximize(); }
+  bool IsMaximized() override { return FForm->GetPlacementKind() == fpkMaximized; }
+  void SetMaximized(bool Value) override {
+    if (Value != IsMaximized()) FForm->ToggleMaximize();
+  }
+  bool IsNormalPlacement() override { return FForm->GetPlacementKind() == fpkNormal; }
+  bool AllowsExtraMenuItems() override { return true; }
+  bool GetStayOnTop() override { return FForm->GetStayOnTop(); }
+  void SetStayOnTop(bool Value) override { FForm->SetStayOnTop(Value); }
+  bool GetPlacementLocked() override { return FForm->GetLocked(); }
+  void SetPlacementLocked(bool Value) override { FForm->SetLocked(Value); }
+
+ private:
+  TZSEBaseForm* FForm;
+};
+
+// The form's own answers when it gives them, a skin form's otherwise.
+IPtr<IZSEToolbarForm> ToolbarOf(TCustomForm* Form) {
+  IPtr<IZSEToolbarForm> toolbar;
+  if (Supports(Form, toolbar)) return toolbar;
+  if (auto* skinForm = dynamic_cast<TZSEBaseForm*>(Form))
+    return IPtr<IZSEToolbarForm>(Create<TZSEBaseFormToolbar>(skinForm));
+  return nullptr;
+}
+
 void TZSEToolbarPopup::Rebuild(TCustomForm* AForm) {
   if (Form) Form->RemoveFreeNotification(this);
   Form = AForm;
@@ -396,8 +444,7 @@ void TZSEToolbarPopup::Rebuild(TCustomForm* AForm) {
   root->Clear();
   if (!Form) return;
   const TNotifyEvent click(this, &TZSEToolbarPopup::ItemClick);
-  IPtr<IZSEToolbarForm> toolbar;
-  Supports(Form, toolbar);
+  IPtr<IZSEToolbarForm> toolbar = ToolbarOf(Form);
   Byte dockedEdge = 0;
   const bool docked = toolbar && toolbar->IsDockedAsToolbar(dockedEdge);
   const Byte edges = toolbar ? Byte(toolbar->GetToolbarEdges() & 0x0F) : 0;
@@ -429,31 +476,20 @@ void TZSEToolbarPopup::Rebuild(TCustomForm* AForm) {
     MenuItemAddSeparator(root);
     TMenuItem* onTop = MenuItemAddEx(root, FormText(u"StayOnTop"), 7, click);
     onTop->SetAutoCheck(true);
-    // A skin form ticks its own settings, the ones it stores.
-    auto* skinForm = dynamic_cast<TZSEBaseForm*>(Form);
-    onTop->SetChecked(toolbar    ? toolbar->GetStayOnTop()
-                      : skinForm ? skinForm->GetStayOnTop()
-                                 : Form->GetFormStyle() == fsStayOnTop);
+    onTop->SetChecked(toolbar ? toolbar->GetStayOnTop() : Form->GetFormStyle() == fsStayOnTop);
     TMenuItem* lock = MenuItemAddEx(root, FormText(u"LockPlacement"), 5, click);
     lock->SetAutoCheck(true);
-    lock->SetChecked(toolbar ? toolbar->GetPlacementLocked() : skinForm && skinForm->GetLocked());
+    lock->SetChecked(toolbar && toolbar->GetPlacementLocked());
   }
 }
 
 void TZSEToolbarPopup::ItemClick(TObject* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (!item || !Form) return;
-  IPtr<IZSEToolbarForm> toolbar;
-  Supports(Form, toolbar);
+  IPtr<IZSEToolbarForm> toolbar = ToolbarOf(Form);
   const NativeInt tag = item->GetTag();
   if (!toolbar) {
-    auto* skinForm = dynamic_cast<TZSEBaseForm*>(Form);
-    if (tag == 7 && skinForm)
-      skinForm->SetStayOnTop(!skinForm->GetStayOnTop());
-    else if (tag == 7)
-      Form->SetFormStyle(Form->GetFormStyle() == fsStayOnTop ? fsNormal : fsStayOnTop);
-    else if (tag == 5 && skinForm)
-      skinForm->SetLocked(!skinForm->GetLocked());
+    if (tag == 7) Form->SetFormStyle(Form->GetFormStyle() == fsStayOnTop ? fsNormal : fsStayOnTop);
     return;
   }
   switch (tag) {

@@ -91,7 +91,7 @@ class TZSESceneBindingMaximizeService : public TZSESceneBindingCustomActionServi
     FScene->ToggleMaximize();
     return true;
   }
-  bool GetAccessible() override { return FScene->GetCanMaximize(); }
+  bool GetAccessible() override { return FScene->CanMaximize(); }
   String GetHintText() override { return HintPart(u"Maximize", GetValue()); }
   bool GetValue() override { return FScene->GetPlacementKind() == fpkMaximized; }
 };
@@ -127,11 +127,12 @@ class TZSESceneBindingVisibilityService : public TZSESceneBindingCustomActionSer
  public:
   using TZSESceneBindingCustomActionService::TZSESceneBindingCustomActionService;
   bool DoExecute() override {
-    FScene->SetSceneVisible(!FScene->GetVisible());
+    FScene->SetSceneVisible(!FScene->GetSceneVisible());
     return true;
   }
   String GetHintText() override { return HintPart(u"Visible", GetValue()); }
-  bool GetValue() override { return FScene->GetVisible(); }
+  // The scene's published Visible: on the design desktop its window is hidden while it is shown there.
+  bool GetValue() override { return FScene->GetSceneVisible(); }
 };
 
 class TZSESceneNightModeService : public TZSESceneBindingCustomService, public IZSEBindingServiceDataBoolean {

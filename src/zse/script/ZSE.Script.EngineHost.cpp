@@ -40,13 +40,6 @@ HWND MainFormWindow() {
   return main ? main->GetHandle() : nullptr;
 }
 
-// The dock site that holds Form, or null.
-TZSELayoutDockSite* SiteOf(TZSEManager* Manager, TZSEForm* Form) {
-  for (TZSELayoutDockSite* site : Manager->GetDockSites())
-    if (site->GetDockedForm() == Form) return site;
-  return nullptr;
-}
-
 }  // namespace
 
 TZSEScriptEngineHost::~TZSEScriptEngineHost() { TZCLMainThread::RemoveQueuedFor(this); }
@@ -158,12 +151,8 @@ bool TZSEScriptEngineHost::Dock(TObject* Form, StringView DockSiteName) {
     else
       manager->FindDockSite(form, site);
     if (!site) return false;
-    TZSELayoutDockSite* current = SiteOf(manager, form);
-    if (current == site) return true;
-    if (!site->CanAccept(form)) return false;
-    form->Restore();
-    if (current) current->Undock();
-    site->Dock(form);
+    // The form's own docking: the same checks, restore and hand-over as the form's menu.
+    form->Dock(site);
     return true;
   } catch (const Exception&) {
     return false;
@@ -172,20 +161,11 @@ bool TZSEScriptEngineHost::Dock(TObject* Form, StringView DockSiteName) {
 
 bool TZSEScriptEngineHost::Undock(TObject* Form) {
   auto* form = dynamic_cast<TZSEForm*>(Form);
-  TZSEManager* manager = Manager();
-  if (!form || !manager) return false;
+  if (!form) return false;
   try {
-    TZSELayoutDockSite* site = SiteOf(manager, form);
+    TZSELayoutDockSite* site = form->GetDockSite();
     if (!site || !site->CanRelease()) return false;
-    site->Undock();
-    // Centred on the monitor of the place it left, at its own size.
-    const TRect r = form->GetBoundsRect();
-    if (TMonitor* monitor = Screen ? Screen->MonitorFromRect(r) : nullptr) {
-      const TRect m = monitor->GetBoundsRect();
-      const Integer left = m.Left + (m.Width() - r.Width()) / 2;
-      const Integer top = m.Top + (m.Height() - r.Height()) / 2;
-      form->SetBoundsRect(TRect(left, top, left + r.Width(), top + r.Height()));
-    }
+    form->UndockCentered();
     return true;
   } catch (const Exception&) {
     return false;

@@ -13,7 +13,9 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.StdCtrls.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 
 namespace {
 
@@ -173,6 +175,62 @@ TEST(ZclForms, FormPlacedInAControlScalesAsAForm) {
                                  std::make_pair(static_cast<TObject*>(probe), UINT(WM_ZCL_SCALECHANGING)));
   EXPECT_EQ(opened, 3);
   page->SetParent(nullptr);
+}
+
+TEST(ZclForms, ParentFontFollowsTheDefaultFontOrTheParent) {
+  const Integer defaultHeight = TZCLApplication::GetDefaultFont()->GetHeight();
+  auto form = NewForm();
+  form->GetFont()->SetHeight(5);
+  form->SetParentFont(true);
+  form->Perform(CM_PARENTFONTCHANGED);
+  EXPECT_EQ(form->GetFont()->GetHeight(), defaultHeight);
+  EXPECT_TRUE(form->GetParentFont());
+  // Scaled, the form keeps the default font at its own DPI.
+  form->ScaleForPPI(192);
+  EXPECT_EQ(form->GetFont()->GetHeight(), ScaleByDPI(UnscaleByDPI(defaultHeight, GetSystemDPI()), 192));
+  EXPECT_TRUE(form->GetParentFont());
+
+  // Placed in a control, it takes the parent's; a given font is taken as it is.
+  auto host = NewForm(u"Host");
+  host->GetFont()->SetHeight(-31);
+  form->SetParent(host.get());
+  form->Perform(CM_PARENTFONTCHANGED);
+  EXPECT_EQ(form->GetFont()->GetHeight(), -31);
+  TFont given;
+  given.SetHeight(-17);
+  form->Perform(CM_PARENTFONTCHANGED, 1, reinterpret_cast<LPARAM>(&given));
+  EXPECT_EQ(form->GetFont()->GetHeight(), -17);
+  EXPECT_TRUE(form->GetParentFont());
+  form->SetParent(nullptr);
+
+  // Without ParentFont the form's own font stays.
+  auto own = NewForm(u"Own");
+  own->GetFont()->SetHeight(7);
+  own->Perform(CM_PARENTFONTCHANGED);
+  EXPECT_EQ(own->GetFont()->GetHeight(), 7);
+}
+
+TEST(ZclForms, StreamedPixelsPerInchIsTheCurrentDpi) {
+  const char* text =
+      "object TestForm: TZCLForm\n"
+      "  PixelsPerInch = 144\n"
+      "  ClientWidth = 300\n"
+      "  ClientHeight = 150\n"
+      "end\n";
+  TMemoryStream source;
+  source.Write(text, Integer(strlen(text)));
+  source.SetPosition(0);
+  TMemoryStream binary;
+  ObjectTextToBinary(&source, &binary);
+  binary.SetPosition(0);
+  auto form = NewForm();
+  ReadComponent(&binary, form.get());
+  EXPECT_EQ(form->GetCurrentPPI(), 144);
+  // Its sizes are at 144 already: going to 144 changes nothing, going to 96 shrinks them.
+  form->ScaleForPPI(144);
+  EXPECT_EQ(form->GetClientWidth(), 300);
+  form->ScaleForPPI(96);
+  EXPECT_EQ(form->GetClientWidth(), 200);
 }
 
 TEST(ZclForms, FixedTargetDpiIgnoresMonitorChanges) {

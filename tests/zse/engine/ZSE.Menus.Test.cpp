@@ -176,18 +176,41 @@ TEST_F(SkinMenus, TheToolbarMenuListsTheAllowedEdgesAndPinModesAndRunsThem) {
   menu->GetItems()->GetItem(1)->Click();
   EXPECT_EQ(plain->GetFormStyle(), fsStayOnTop);
 
-  // A skin form's items are its own stored settings, ticked as they stand.
+  // A skin form offers its own screen edges, pin modes and maximizing, and its stored settings,
+  // ticked as they stand.
   TZSEForm* skin = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  skin->SetBounds(100, 100, 300, 200);
   skin->SetStayOnTop(true);
   menu = ToolbarPopup(skin);
-  ASSERT_EQ(Tags(menu->GetItems()), (std::vector<NativeInt>{99, 7, 5}));
-  EXPECT_TRUE(menu->GetItems()->GetItem(1)->GetChecked());
-  EXPECT_FALSE(menu->GetItems()->GetItem(2)->GetChecked());
-  menu->GetItems()->GetItem(1)->Click();
-  menu->GetItems()->GetItem(2)->Click();
+  ASSERT_EQ(Tags(menu->GetItems()), (std::vector<NativeInt>{-1, 6, 13, 99, 7, 5}));
+  ASSERT_EQ(Tags(menu->GetItems()->GetItem(0)), (std::vector<NativeInt>{0, 1, 2, 3, 99, 12, 10, 11}));
+  EXPECT_TRUE(menu->GetItems()->GetItem(2)->GetChecked());
+  EXPECT_TRUE(menu->GetItems()->GetItem(4)->GetChecked());
+  EXPECT_FALSE(menu->GetItems()->GetItem(5)->GetChecked());
+  EXPECT_FALSE(menu->GetItems()->GetItem(0)->GetItem(5)->GetEnabled());
+  menu->GetItems()->GetItem(0)->GetItem(2)->Click();
+  EXPECT_EQ(skin->GetPlacementKind(), fpkToolBar);
+  EXPECT_EQ(skin->GetToolBar()->GetEdge(), 2);
+  menu = ToolbarPopup(skin);
+  EXPECT_TRUE(menu->GetItems()->GetItem(0)->GetItem(2)->GetChecked());
+  EXPECT_TRUE(menu->GetItems()->GetItem(0)->GetItem(5)->GetEnabled());
+  menu->GetItems()->GetItem(0)->GetItem(6)->Click();
+  EXPECT_EQ(skin->GetToolBar()->GetPinMode(), 0);
+  // A toolbar cannot maximize; back to normal it can.
+  ASSERT_EQ(Tags(ToolbarPopup(skin)->GetItems()), (std::vector<NativeInt>{-1, 13, 99, 7, 5}));
+  ToolbarPopup(skin)->GetItems()->GetItem(1)->Click();
+  EXPECT_EQ(skin->GetPlacementKind(), fpkNormal);
+  ToolbarPopup(skin)->GetItems()->GetItem(1)->Click();
+  EXPECT_EQ(skin->GetPlacementKind(), fpkMaximized);
+  EXPECT_TRUE(ToolbarPopup(skin)->GetItems()->GetItem(1)->GetChecked());
+  ToolbarPopup(skin)->GetItems()->GetItem(2)->Click();
+  EXPECT_EQ(skin->GetPlacementKind(), fpkNormal);
+  menu = ToolbarPopup(skin);
+  menu->GetItems()->GetItem(4)->Click();
+  menu->GetItems()->GetItem(5)->Click();
   EXPECT_FALSE(skin->GetStayOnTop());
   EXPECT_TRUE(skin->GetLocked());
-  EXPECT_TRUE(ToolbarPopup(skin)->GetItems()->GetItem(2)->GetChecked());
+  EXPECT_TRUE(ToolbarPopup(skin)->GetItems()->GetItem(5)->GetChecked());
   Free(skin);
 
   TEdgeForm* form = TCustomForm::CreateNew<TEdgeForm>(nullptr);

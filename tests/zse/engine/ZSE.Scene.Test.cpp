@@ -132,6 +132,18 @@ TEST_F(SceneFixture, PinnedToTheMaster) {
 }
 
 // The main scene adds the night-mode service, last, after the services of every scene.
+TEST_F(SceneFixture, MaximizeIsUsableWhereTheFormCanBeMaximized) {
+  EXPECT_TRUE(Accessibility(u"Maximize")->GetAccessible());
+  // A form limited in size, or docked to a screen edge, cannot be maximized.
+  Scene->GetConstraints()->SetMaxWidth(300);
+  EXPECT_FALSE(Accessibility(u"Maximize")->GetAccessible());
+  Scene->GetConstraints()->SetMaxWidth(0);
+  Scene->DockToEdge(2);
+  EXPECT_FALSE(Accessibility(u"Maximize")->GetAccessible());
+  Scene->Undock();
+  EXPECT_TRUE(Accessibility(u"Maximize")->GetAccessible());
+}
+
 TEST_F(SceneFixture, OnlyTheMainSceneHasTheNightModeService) {
   TZSEMainScene* main = dynamic_cast<TZSEMainScene*>(Master);
   ASSERT_NE(main, nullptr);
