@@ -9,16 +9,15 @@
 #include "zcl/base/ZCL.Utils.Strings.h"
 
 namespace {
-constexpr StringView kPathDelimiters = u":\\/";
 
 Int64 HashUTF16(StringView Text) {
   return static_cast<Integer>(
       TZCLHashBobJenkins::HashLittle(Text.data(), Text.size() * sizeof(Char), 0));
 }
 
-// Position after the last ':', '\' or '/', 0 when none.
+// Position after the last "/", 0 when none: on this system ":" and "\" are part of a name.
 size_t FolderLength(StringView Text) {
-  const size_t p = Text.find_last_of(kPathDelimiters);
+  const size_t p = Text.find_last_of(u'/');
   return p == StringView::npos ? 0 : p + 1;
 }
 
@@ -170,8 +169,8 @@ Integer TZDLStringField::CompareValues(const Variant& V1, const Variant& V2) {
 TZDLFileNameField::TZDLFileNameField(const String& AName) : TZDLStringField(AName) { FFlags &= ~fflValueFilter; }
 
 bool TZDLFileNameField::SameValues(const Variant& V1, const Variant& V2) {
-  const String s1 = VarToStr(V1), s2 = VarToStr(V2);
-  return s1.size() == s2.size() && zcSameText(s1, s2);
+  // File names differing in case name different files here.
+  return VarToStr(V1) == VarToStr(V2);
 }
 
 Char TZDLFileNameField::GetAlphabeticIndex(const Variant& Value) { return TZDLAlphabeticIndex::GetChar(VarToStr(Value)); }
@@ -197,7 +196,7 @@ String TZDLFileNameField::GetGroupText(const Variant& Value) {
 
 Int64 TZDLFileNameField::GetValueHash(const Variant& Value) {
   String text = VarToStr(Value);
-  text = text.size() > 65535 ? String() : zcLowerCase(text);
+  if (text.size() > 65535) text.clear();
   return HashUTF16(text);
 }
 

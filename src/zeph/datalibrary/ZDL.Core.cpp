@@ -298,6 +298,7 @@ void TZDLFieldFilter::Derive() {
     }
   }
   FFolderOnly = folderOnly;
+  FFileName = kind == fvkFileName;
 }
 
 void TZDLFieldFilter::DoAssign(TPersistent* Source) {
@@ -457,9 +458,9 @@ bool TZDLFieldFilter::MatchValue(const Variant& X, Integer Today) {
       const String s = VarToStr(x), prefix = VarToStr(Value);
       if (FFolderOnly) {
         const StringView folder = FolderOf(s);
-        return folder.size() == prefix.size() && zcSameText(folder, prefix);
+        return folder == StringView(prefix);
       }
-      return zcBeginsWith(s, prefix, true);
+      return zcBeginsWith(s, prefix, !FFileName);
     }
     case ffoEndsWith: return zcEndsWith(VarToStr(x), VarToStr(Value), true);
     case ffoLastDays:

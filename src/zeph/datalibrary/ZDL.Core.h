@@ -187,6 +187,8 @@ class TZDLFieldFilter : public TZDLCustomFieldFilter {
   bool FCompareDisplayTexts = false;
   bool FNumeric = true;
   bool FFolderOnly = false;
+  // A file name: its BEGINS compares with case, as the system names files.
+  bool FFileName = false;
 };
 
 class TZDLFieldFilterByArray : public TZDLCustomFieldFilter {

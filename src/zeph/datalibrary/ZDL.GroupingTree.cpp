@@ -5,6 +5,7 @@
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
 #include "zcl/base/ZCL.Threading.h"
+#include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 
 namespace {
@@ -180,11 +181,10 @@ TZDLGroupingTreeNode* TZDLGroupingTreeNode::FindChild(TZDLField* Field, const Va
   TNodeLock lock(this);
   if (Field->GetValueKind() == fvkFileName) {
     const String text = TextOrError(AValue);
-    const size_t p = text.find_last_of(u":\\/");
-    const String folder = p == String::npos ? String() : text.substr(0, p + 1);
+    const String folder = zcExtractFilePath(text);
     for (TZDLGroupingTreeNode* child : *GetChildren()) {
       const String prefix = child->ValueText() + child->Delimiter;
-      if (!zcBeginsWith(folder, prefix, true)) continue;
+      if (!zcBeginsWith(folder, prefix, false)) continue;
       return prefix.size() < folder.size() ? child->FindChild(Field, Variant(folder)) : child;
     }
     return nullptr;

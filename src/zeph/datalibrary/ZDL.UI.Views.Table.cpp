@@ -312,7 +312,7 @@ Integer TZDLTableViewSorter::CompareByColumn(TZCLTreeListNode* Left, TZCLTreeLis
     }
     case fvkFileName: {
       const String x = VarToStr(a), y = VarToStr(b);
-      const size_t i = x.find_last_of(u":\\/"), j = y.find_last_of(u":\\/");
+      const size_t i = x.find_last_of(u'/'), j = y.find_last_of(u'/');
       const size_t headX = i == String::npos ? 0 : i + 1, headY = j == String::npos ? 0 : j + 1;
       result = zcLogicalCompare(StringView(x).substr(0, headX), StringView(y).substr(0, headY), true);
       if (result == 0) result = zcLogicalCompare(StringView(x).substr(headX), StringView(y).substr(headY), true);

@@ -373,7 +373,7 @@ TZDLTableViewNode* TZEPHMLTableSubClass::FindByFileName(const String& FileName) 
   if (!FFileNameField || !FRoot) return nullptr;
   for (Integer i = 0; i < FRoot->GetChildrenCount(); ++i) {
     TZCLTreeListNode* node = FRoot->GetChild(i);
-    if (SameText(GetNodeFileName(node), FileName)) return static_cast<TZDLTableViewNode*>(node);
+    if (GetNodeFileName(node) == FileName) return static_cast<TZDLTableViewNode*>(node);
   }
   return nullptr;
 }

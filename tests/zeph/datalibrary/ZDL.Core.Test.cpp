@@ -45,7 +45,9 @@ TEST_F(DataFixture, FieldsDisplayGroupIndexAndHash) {
       {P->Added, Variant(0.0), u"", u"", u'!'},
       {P->Added, Variant(1.5), u"1899.12.31 12:00:00", u"1899.12.31 12:00:00", u'1'},
       {P->Size, Variant(1572864LL), u"1.50 MB", u"1.50 MB", u'1'},
-      {P->FileName, Variant(u"C:\\Music\\a.mp3"), u"a.mp3", u"C:\\Music\\", u'C'},
+      // Only "/" ends a folder: ":" and "\\" belong to the name.
+      {P->FileName, Variant(u"/Music/AC\\DC.mp3"), u"AC\\DC.mp3", u"/Music/", u'/'},
+      {P->FileName, Variant(u"/Music/AC:DC.mp3"), u"AC:DC.mp3", u"/Music/", u'/'},
       {P->FileName, Variant(u"/home/b.ogg"), u"b.ogg", u"/home/", u'/'},  // the path's first character
       {P->Artist, Variant(u"zebra"), u"zebra", u"zebra", u'Z'},
       {P->Artist, Variant(u" space"), u" space", u" space", u'!'},
@@ -58,9 +60,10 @@ TEST_F(DataFixture, FieldsDisplayGroupIndexAndHash) {
     EXPECT_EQ(c.Field->GetGroupText(c.Value), c.Group);
     EXPECT_EQ(c.Field->GetAlphabeticIndex(c.Value), c.Index);
   }
-  EXPECT_EQ(P->FileName->GetValueHash(Variant(u"C:\\Music\\a.mp3")),
-            P->FileName->GetValueHash(Variant(u"c:\\music\\A.MP3")));
-  EXPECT_TRUE(P->FileName->SameValues(Variant(u"C:\\Music\\a.mp3"), Variant(u"c:\\music\\A.MP3")));
+  // File names that differ in case are different files.
+  EXPECT_NE(P->FileName->GetValueHash(Variant(u"/Music/a.mp3")), P->FileName->GetValueHash(Variant(u"/music/A.MP3")));
+  EXPECT_FALSE(P->FileName->SameValues(Variant(u"/Music/a.mp3"), Variant(u"/music/A.MP3")));
+  EXPECT_TRUE(P->FileName->SameValues(Variant(u"/Music/a.mp3"), Variant(u"/Music/a.mp3")));
   EXPECT_NE(P->Artist->GetValueHash(Variant(u"Queen")), P->Artist->GetValueHash(Variant(u"queen")));
   EXPECT_EQ(P->Year->GetValueHash(Variant(1991)), 1991);
 }
@@ -256,6 +259,12 @@ TEST_F(DataFixture, FilterMatchesRows) {
       {"files under a folder",
        [&](TZDLFilter* f) { f->Add(P->FileName, Variant(u"/Music/Queen/"), Variant(0), ffoBeginsWith); },
        {u"Innuendo", u"The Show Must Go On", u"Bicycle Race"}},
+      {"a folder of another case is another folder",
+       [&](TZDLFilter* f) { f->Add(P->FileName, Variant(u"/music/queen/"), Variant(0), ffoBeginsWith); },
+       {}},
+      {"nor directly in it",
+       [&](TZDLFilter* f) { f->Add(P->FileName, Variant(u"/music/queen/"), Variant(1), ffoBeginsWith); },
+       {}},
 
       {"last days 0: today and later", [&](TZDLFilter* f) { f->Add(P->Added, Variant(0), Null(), ffoLastDays); },
        {u"Innuendo", u"Ode"}},

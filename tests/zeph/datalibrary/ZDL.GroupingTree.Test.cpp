@@ -155,27 +155,29 @@ TEST_F(TreeFixture, FoldersPackAndFilter) {
                 {u"", u"", u"f", u"", u"f.mp3"},
                 {u"", u"", u"g", u"", u"/Music/AC\\DC.mp3"}};  // a backslash is no folder on Linux
   Use({P->FileName});
-  // Shared folder nodes keep the captions of the path walked last.
-  EXPECT_EQ(Captions(Tree.get()), (std::vector<String>{u"//server/share", u"e", u"music"}));
-  TZDLGroupingTreeNode* music = Child(Tree.get(), u"music");
+  // Folders differing in case are different folders here.
+  EXPECT_EQ(Captions(Tree.get()), (std::vector<String>{u"//server/share", u"e", u"Music", u"music/rock"}));
+  TZDLGroupingTreeNode* music = Child(Tree.get(), u"Music");
   ASSERT_TRUE(music);
   EXPECT_EQ(VarToStr(music->Value.Value), u"/Music");
-  TZDLGroupingTreeNode* rock = Child(music, u"rock");  // the caption of the path walked last
+  TZDLGroupingTreeNode* rock = Child(music, u"Rock");
   ASSERT_TRUE(rock);
   EXPECT_EQ(music->GetChildren()->GetCount(), 1);
   EXPECT_EQ(rock->GetParent(), music);
   // Each folder level contributes its full path, and finding walks the same way.
   EXPECT_EQ(rock->ToString(), u"/Music//Music/Rock/");
-  EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"/MUSIC/Rock/x.mp3")), rock);
-  EXPECT_EQ(Tree->FindByPath(u"/music//music/rock/"), rock);
+  EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"/Music/Rock/x.mp3")), rock);
+  EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"/MUSIC/Rock/x.mp3")), nullptr);
+  EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"/Music/AC\\DC.mp3")), music);
+  EXPECT_EQ(Tree->FindByPath(u"/Music//Music/Rock/"), rock);
   TZDLGroupingTreeNode* e = Child(Tree.get(), u"e");
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->MayHaveChildren);
   EXPECT_TRUE(e->Packed);
 
-  EXPECT_EQ(TitlesUnder(music), (std::vector<String>{u"a", u"b", u"c", u"g"}));
+  EXPECT_EQ(TitlesUnder(music), (std::vector<String>{u"a", u"b", u"g"}));
   EXPECT_EQ(TitlesUnder(music, true), (std::vector<String>{u"a", u"g"}));
-  EXPECT_EQ(TitlesUnder(rock), (std::vector<String>{u"b", u"c"}));
+  EXPECT_EQ(TitlesUnder(rock), (std::vector<String>{u"b"}));
 
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   for (StringView folder : {StringView(u"/Music"), StringView(u"/Music/")}) {

@@ -210,9 +210,10 @@ TEST_F(TableFixture, DeleteWithoutTheInterfaceDoesNothing) {
   EXPECT_EQ(V->GetRootNode()->GetChildrenCount(), Integer(TestRecords().size()));
 }
 
-TEST_F(TableFixture, FindByFileNameIgnoresCase) {
+TEST_F(TableFixture, FindByFileNameTakesTheNameWithItsCase) {
   Attach();
-  TZDLTableViewNode* node = V->FindByFileName(u"/MUSIC/queen/01.mp3");
+  EXPECT_EQ(V->FindByFileName(u"/MUSIC/queen/01.mp3"), nullptr);  // another file on this system
+  TZDLTableViewNode* node = V->FindByFileName(u"/Music/Queen/01.mp3");
   ASSERT_TRUE(node);
   EXPECT_EQ(VarToStr(node->GetFieldValue(P()->Title)), u"Innuendo");
   EXPECT_EQ(V->FindByFileName(u"missing.mp3"), nullptr);
