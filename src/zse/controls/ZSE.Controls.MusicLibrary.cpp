@@ -460,6 +460,16 @@ void ZSEScaleFontToSkin(TFont* Font) {
   if (Font) SkinManager()->ScaleFont(Font);
 }
 
+void TZSEMusicLibraryGroupingTreeSubClass::PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small) {
+  inherited::PrepareCanvas(Canvas, FontIndex, Small);
+  ZSEScaleFontToSkin(Canvas->GetFont());
+}
+
+void TZSEMusicLibraryTableSubClass::PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small) {
+  inherited::PrepareCanvas(Canvas, FontIndex, Small);
+  ZSEScaleFontToSkin(Canvas->GetFont());
+}
+
 TZCLHintWindow* TZSEMusicLibrarySubClassHintController::CreateHintWindow(TObject* HintObject,
                                                                          const TZCLHintData& HintData) {
   TZCLHintWindow* window = inherited::CreateHintWindow(HintObject, HintData);
