@@ -322,7 +322,7 @@ TWinControl* TZSECustomCompoundControl::ContainerGetControl() { return dynamic_c
 
 void TZSECustomCompoundControl::ContainerUpdateCursor() {
   if (GetComponentState().Contains(csDestroying)) return;
-  if (auto* form = dynamic_cast<TCustomForm*>(GetForm())) form->Perform(WM_SETCURSOR, 0, 0);
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(GetForm())) form->UpdateCursor();
 }
 
 // ---- music-library control --------------------------------------------------------------------

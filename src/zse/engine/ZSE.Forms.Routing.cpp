@@ -48,12 +48,7 @@ Integer ButtonNumber(TMouseButton Button) { return static_cast<Integer>(Button);
 // The undocked form the element's form sits in.
 TZSEBaseForm* OuterFormOf(TZSECustomVisualItem* Element) {
   auto* form = dynamic_cast<TZSEBaseForm*>(Element ? Element->GetForm() : nullptr);
-  while (form && form->GetDocked())
-    if (auto* host = dynamic_cast<TZSEBaseForm*>(form->GetParent()))
-      form = host;
-    else
-      break;
-  return form;
+  return form ? form->GetRootForm() : nullptr;
 }
 
 // The skin form whose window takes the element's mouse and keyboard: a docked form's host, never
@@ -318,13 +313,15 @@ TZSECustomVisualItem* TZSEForm::HitTest(const TPoint& P, Integer Purpose, TPoint
 TZSECustomFormDragger* TZSEForm::CreateDragger(const TPoint& P) {
   if (const Byte code = GetSizingCode(P)) return new TZSEFormResizer(this, ClientToScreen(P), code);
   // A maximized form or a fixed toolbar is moved too: its dragger brings back the normal size.
-  if (!CanMove()) return nullptr;
+  if (!CanMove() || GetSettingVisible()) return nullptr;
   // The body as the layout places it in the content, whatever part of it the window shows.
   const TRect m = GetBodyOffsets();
   auto content = [&](Integer V) { return MulDiv(V, GetRenderScale(), GetDisplayScale()); };
   TRect body = GetContentRect();
   body.Inflate(-content(m.Left), -content(m.Top), -content(m.Right), -content(m.Bottom));
   if (!body.Contains(ClientToContent(P))) return nullptr;
+  // Where the drag began is where the form goes back to from a screen edge it is dropped on.
+  SaveRestoredBounds();
   // A form docked here is dragged out of its site unless the site keeps it.
   TPoint local;
   if (TZSEForm* docked = FindDockedFormAt(P, &local); docked && docked->GetDocked() && GetPlacementKind() == fpkNormal)
@@ -441,7 +438,7 @@ void TZSEForm::ElementPress(TZSECustomVisualItem* Target, TMouseButton Button, T
 }
 
 void TZSEForm::StartDrag(const TPoint& P) {
-  delete FDragger;
+  delete std::exchange(FDragger, nullptr);
   FDragger = CreateDragger(P);
   if (FDragger) {
     SetCaptureControl(this);
@@ -563,6 +560,8 @@ void TZSEForm::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
         if (GetCaptureControl() == this) SetCaptureControl(nullptr);
       });
       std::unique_ptr<TZSECustomFormDragger> d(std::exchange(FDragger, nullptr));
+      FFinishingDrag = true;
+      TScopeGuard finished([this] { FFinishingDrag = false; });
       d->Finish();
     }
     DragFinished();
