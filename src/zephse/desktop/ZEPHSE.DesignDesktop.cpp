@@ -505,7 +505,11 @@ void TZEPHSEDesignDesktop::Rebuild() {
   UpdateDesktopTabs();
   UpdateFormsVisibility();
   LayoutForms();
-  TControl::Invalidate();
+  RedrawAll();
+}
+
+void TZEPHSEDesignDesktop::RedrawAll() {
+  if (HandleAllocated()) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TZEPHSEDesignDesktop::RebuildStructure() {
@@ -845,7 +849,7 @@ void TZEPHSEDesignDesktop::SetAllowUseShortcuts(bool Value) {
   if (FOptions.AllowUseShortcuts == Value) return;
   FOptions.AllowUseShortcuts = Value;
   UpdateSelection();
-  TControl::Invalidate();
+  RedrawAll();
 }
 
 void TZEPHSEDesignDesktop::SetAllowUseSizingPoints(bool Value) {
@@ -853,7 +857,7 @@ void TZEPHSEDesignDesktop::SetAllowUseSizingPoints(bool Value) {
   FOptions.AllowUseSizingPoints = Value;
   if (FSelection) FSelection->UpdateSizingSides();
   UpdateSelection();
-  TControl::Invalidate();
+  RedrawAll();
 }
 
 void TZEPHSEDesignDesktop::SetDockChildren(bool Value) {
@@ -1484,10 +1488,37 @@ bool TZEPHSEDesignDesktop::MouseWheel(TMouseWheelDirection Direction, TShiftStat
   return inherited::MouseWheel(Direction, Shift, MousePos);
 }
 
+void TZEPHSEDesignDesktop::DeclareProperties(TClassDeclaration<TZEPHSEDesignDesktop>& D) {
+  using C = TZEPHSEDesignDesktop;
+  D.Property(u"ComponentBar", &C::GetComponentBar, &C::SetComponentBar);
+  D.Property(u"DesktopTabs", &C::GetDesktopTabs, &C::SetDesktopTabs);
+  D.Property(u"ObjectInspector", &C::GetObjectInspector, &C::SetObjectInspector);
+  D.Property(u"PopupMenuForGuideline", &C::GetPopupMenuForGuideline, &C::SetPopupMenuForGuideline);
+  D.Property(u"QuickAccessToolbarImages", &C::GetQuickAccessToolbarImages, &C::SetQuickAccessToolbarImages);
+  D.Property(u"QuickAccessToolbarItems", &C::GetQuickAccessToolbarItems, &C::SetQuickAccessToolbarItems);
+  D.Property(u"RulerHorz", &C::GetRulerHorz, &C::SetRulerHorz);
+  D.Property(u"RulerVert", &C::GetRulerVert, &C::SetRulerVert);
+  D.Property(u"StructureBrowser", &C::GetStructureBrowser, &C::SetStructureBrowser);
+  D.Property(u"StructureBrowserSearchBox", &C::GetStructureBrowserSearchBox, &C::SetStructureBrowserSearchBox);
+  D.Property(u"StyleHatch", &C::GetStyleHatch, &C::SetStyleHatch);
+  D.Property(u"PopupMenu", &C::GetPopupMenu<TPopupMenu>, &C::SetPopupMenu<TPopupMenu>);
+  D.Publish(u"Align");
+  D.Publish(u"OnDblClick");
+  D.Event(u"OnMouseWheel", &C::OnMouseWheel);
+  D.Event(u"OnDockChildrenForms", &C::OnDockChildrenForms);
+  D.Event(u"OnRename", &C::OnRename);
+  D.Event(u"OnSelectionChanged", &C::OnSelectionChanged);
+  D.Event(u"OnStructureChanged", &C::OnStructureChanged);
+  D.Event(u"OnUpdatePlaceInfo", &C::OnUpdatePlaceInfo);
+  D.Event(u"OnVisibleChanged", &C::OnVisibleChanged);
+  D.Event(u"OnZoomFactorChanged", &C::OnZoomFactorChanged);
+}
+
 void ZEPHSEDesignDesktopInitialization() {
   ZEPHSEQuickAccessToolbarInitialization();
   RegisterPropertiesLazily<TZEPHSEDesignDesktopStyle>();
-  RegisterClass(TZEPHSEDesignDesktopStyle::StaticClass());
+  RegisterPropertiesLazily<TZEPHSEDesignDesktop>();
+  RegisterClasses({TZEPHSEDesignDesktopStyle::StaticClass(), TZEPHSEDesignDesktop::StaticClass()});
 }
 
 const TMessageTable& TZEPHSEDesignDesktop::MessageTable() {

@@ -140,6 +140,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
                  IZCLCursorProvider)
   VCL_MESSAGES()
  public:
+  static void DeclareProperties(TClassDeclaration<TZEPHSEDesignDesktop>& D);
   explicit TZEPHSEDesignDesktop(TComponent* AOwner);
   ~TZEPHSEDesignDesktop() override;
   void AfterConstruction() override;
@@ -173,6 +174,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void SetPopupMenuForGuideline(TPopupMenu* Value);
   TZEPHSEDesignDesktopStyle* GetDesktopStyle() const;
   TZCLStyleHatch* GetStyleHatch() const { return FStyleHatch; }
+  void SetStyleHatch(TZCLStyleHatch* Value) { FStyleHatch->Assign(Value); }
   TZEPHSEDesignDesktopSelection* GetSelectionFrame() const { return FSelection; }
   TZEPHSEDesignDesktopQuickAccessToolbar* GetQuickAccessToolbar() const { return FQuickAccessToolbar; }
   TZEPHSEDesignDesktopDragHelper* GetDragHelper() const { return FDragHelper; }
@@ -343,6 +345,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void Hold(TComponent*& Field, TComponent* Value);
   void PaintSceneMarks(TCanvas* Canvas);
   static LRESULT KeyboardHookProc(int Code, WPARAM WParam, LPARAM LParam);
+  // The desktop and every child window (the skin forms) erased and repainted.
+  void RedrawAll();
 
   TZEPHSEDesignDesktopOptions FOptions;
   Integer FZoomDPI = 96;

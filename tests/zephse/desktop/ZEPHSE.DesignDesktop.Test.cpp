@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "os/OS.Dialogs.h"
+#include "os/OS.Windows.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
@@ -241,6 +243,38 @@ TEST_F(DesktopTest, ARebuildTakesInFormsMadeBeforeTheDesktopAndHidesThem) {
   EXPECT_EQ(other->GetParent(), Desktop);
   EXPECT_FALSE(other->GetVisible());
   Free(other);
+}
+
+// A stored form links the desktop to its neighbours and handlers by name.
+TEST_F(DesktopTest, ItsLinksAndEventsArePublished) {
+  for (const Char* name :
+       {u"ComponentBar", u"DesktopTabs", u"ObjectInspector", u"PopupMenuForGuideline", u"QuickAccessToolbarImages",
+        u"QuickAccessToolbarItems", u"RulerHorz", u"RulerVert", u"StructureBrowser", u"StructureBrowserSearchBox",
+        u"Style", u"StyleHatch", u"Align", u"PopupMenu", u"OnDblClick", u"OnMouseWheel", u"OnDockChildrenForms",
+        u"OnRename", u"OnSelectionChanged", u"OnStructureChanged", u"OnUpdatePlaceInfo", u"OnVisibleChanged",
+        u"OnZoomFactorChanged"})
+    EXPECT_TRUE(IsPublishedProp(TZEPHSEDesignDesktop::StaticClass(), name)) << StringToUTF8(name);
+  EXPECT_NE(GetClass(u"TZEPHSEDesignDesktop"), nullptr);
+  // Set by name, a link is the desktop's own, and is dropped with the linked component.
+  auto* inspector = ::Create<TZCLObjectInspector>(Host);
+  SetObjectProp(Desktop, u"ObjectInspector", inspector);
+  EXPECT_EQ(Desktop->GetObjectInspector(), inspector);
+  Free(inspector);
+  EXPECT_EQ(GetObjectProp(Desktop, u"ObjectInspector"), nullptr);
+}
+
+// A rebuild repaints every window on the desktop, not only the desktop around them.
+TEST_F(DesktopTest, ARebuildRedrawsTheWindowsOnTheDesktop) {
+  MakeScene();
+  auto* child = ::Create<TCustomControl>(Host);
+  child->SetParent(Desktop);
+  child->SetBounds(300, 200, 40, 40);
+  Headless::RunUntilIdle();
+  TRect dirty;
+  ASSERT_FALSE(GetUpdateRect(child->GetHandle(), &dirty, false));
+  Desktop->Rebuild();
+  EXPECT_TRUE(GetUpdateRect(child->GetHandle(), &dirty, false));
+  Headless::RunUntilIdle();
 }
 
 TEST_F(DesktopTest, APinnedChildCannotBeShownOnItsOwn) {
