@@ -1200,27 +1200,32 @@ void TZEPHSEDesignDesktop::WMMouseLeave(TMessage& Message) {
   UpdateRulers();
 }
 
+TZEPHSEDesignDesktopDragHelper* TZEPHSEDesignDesktop::ActiveDragHelper() const {
+  if (FDragHelper && FDragHelper->IsActive()) return FDragHelper;
+  TZEPHSEDesignDesktopDragHelper* sizing = FSelection ? FSelection->GetDragHelper() : nullptr;
+  return sizing && sizing->IsActive() ? sizing : nullptr;
+}
+
 void TZEPHSEDesignDesktop::KeyDown(Word& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   if (Key == 0) return;
-  if (FDragHelper->IsActive()) {
-    FDragHelper->KeyDown(Key);
-    return;
-  }
   ProcessKey(Key, Shift);
 }
 
 void TZEPHSEDesignDesktop::KeyUp(Word& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
-  if (FDragHelper->IsActive()) FDragHelper->KeyUp(Key);
+  if (TZEPHSEDesignDesktopDragHelper* drag = ActiveDragHelper()) drag->KeyUp(Key);
 }
 
 void TZEPHSEDesignDesktop::ProcessKey(Word Key, TShiftState Shift) {
+  // A drag owns the keys: Esc cancels it, Shift is read anew, and no nudge starts beside it.
+  if (TZEPHSEDesignDesktopDragHelper* drag = ActiveDragHelper()) {
+    drag->KeyDown(Key);
+    return;
+  }
   switch (Key) {
     case VK_ESCAPE:
-      if (FDragHelper->IsActive()) {
-        FDragHelper->CancelDrag();
-      } else if (auto* control = dynamic_cast<TZSEControl*>(FSelected)) {
+      if (auto* control = dynamic_cast<TZSEControl*>(FSelected)) {
         if (control->GetParent()) Select(control->GetParent());
       } else if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(FSelected)) {
         TZSELayoutCustomItem* parent = item->GetParentItem();

@@ -178,6 +178,9 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   TZEPHSEDesignDesktopSelection* GetSelectionFrame() const { return FSelection; }
   TZEPHSEDesignDesktopQuickAccessToolbar* GetQuickAccessToolbar() const { return FQuickAccessToolbar; }
   TZEPHSEDesignDesktopDragHelper* GetDragHelper() const { return FDragHelper; }
+  // The helper of the drag under way: the desktop's, or the selection frame's while a sizing
+  // point is dragged; null when nothing is dragged.
+  TZEPHSEDesignDesktopDragHelper* ActiveDragHelper() const;
   // Forwarded to the quick access toolbar.
   TZEPHSEDesignDesktopQuickAccessToolbarItems* GetQuickAccessToolbarItems() const;
   void SetQuickAccessToolbarItems(TZEPHSEDesignDesktopQuickAccessToolbarItems* Value);

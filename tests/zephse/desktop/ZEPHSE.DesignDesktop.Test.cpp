@@ -511,6 +511,38 @@ TEST_F(DesktopTest, KeysNudgeSizeBeepAndSelectTheParent) {
   EXPECT_EQ(Desktop->GetSelected(), Scene);
 }
 
+// While a sizing point is dragged the keys are the drag's: an arrow starts no nudge beside it, and
+// Esc cancels it, the control back as it was and still selected.
+TEST_F(DesktopTest, EscapeCancelsTheDragOfASizingPoint) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Desktop->Select(Control);
+  Desktop->SetFocus();
+  Headless::RunUntilIdle();
+  TZEPHSEDesignDesktopSelection* frame = Desktop->GetSelectionFrame();
+  const TPoint right = frame->ClientToScreen(frame->GetPointRect(4).CenterPoint());
+  Headless::MouseDown(right);
+  Headless::MouseMove(TPoint(right.X + 10, right.Y));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(50, 20));
+  ASSERT_EQ(Desktop->ActiveDragHelper(), frame->GetDragHelper());
+  Headless::KeyPress(VK_LEFT);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 20));
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(50, 20));
+  Headless::KeyPress(VK_ESCAPE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->ActiveDragHelper(), nullptr);
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(40, 20));
+  EXPECT_EQ(Desktop->GetSelected(), Control);
+  // The rest of the gesture changes nothing.
+  Headless::MouseMove(TPoint(right.X + 20, right.Y));
+  Headless::MouseUp(TPoint(right.X + 20, right.Y));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(40, 20));
+  EXPECT_EQ(frame->GetBoundsRect(), TRect(15, 25, 61, 51));
+}
+
 TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {
   MakeScene();
   Desktop->SetSnapElementsToGuidelines(false);
