@@ -146,12 +146,6 @@ bool TZEPHSEBindingsEditorForm::Execute(TZSECustomBindings* Bindings) {
   return confirmed;
 }
 
-String TZEPHSEBindingsEditorForm::LinkProblem(TZSEBindingLink* Link) const {
-  const String owner = FBindings ? NameOf(FBindings->GetOwnerComponent()) : String();
-  return ZEPHSEMessage(24, u"The link cannot be shown") + u": " + owner + u"." + Link->GetTargetPin() + u" <- " +
-         NameOf(Link->GetSource()) + u"." + Link->GetSourcePin();
-}
-
 void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
   FBindings = Bindings;
   FLoadProblems->Clear();
@@ -168,7 +162,7 @@ void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
   for (Integer i = 0; i < Bindings->GetCount(); ++i) {
     TZSEBindingLink* link = Bindings->GetLink(i);
     if (!TZEPHSEValidator::IsLinkComplete(link)) {
-      FLoadProblems->Add(LinkProblem(link));
+      FLoadProblems->Add(ZEPHSEMessage(24, u"A link without a source or a pin cannot be shown."));
       continue;
     }
     TZCLBindingSurfaceObjectItem* item = nullptr;
