@@ -36,8 +36,6 @@ bool OffersText(TZCLBindingSurfaceLink* Link) {
   return capabilities.Contains(scDataText) || capabilities.Contains(scDataTextEx);
 }
 
-String NameOf(TComponent* Component) { return Component ? Component->GetName() : String(u"?"); }
-
 // The card's row for Pin, a greyed one added when the card has none.
 TZCLBindingSurfaceObjectProperty* RowFor(TZCLBindingSurfaceObject* Card, const String& Pin) {
   if (TZCLBindingSurfaceObjectProperty* row = Card->GetProperties()->FindByCaption(Pin)) return row;
