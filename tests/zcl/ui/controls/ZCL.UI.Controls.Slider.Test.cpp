@@ -5,6 +5,7 @@
 #include "ControlsTestSupport.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
@@ -176,6 +177,11 @@ TEST_F(SliderTest, CancelModeOrALostCaptureEndsTheDrag) {
          ReleaseCapture();
        }},
   };
+  // The value hint shows while dragging (its window must not end the drag) and goes with it.
+  struct THint {
+    void Get(TObject*, Single Value, String& Hint) { Hint = FloatToStr(Value); }
+  } hint;
+  Slider->OnGetHint = TZCLSliderGetHintEvent(&hint, &THint::Get);
   for (const TCase& c : cases) {
     Slider->GetOptions()->SetImmediateUpdate(c.Immediate);
     Slider->SetPosition(30);
@@ -185,9 +191,11 @@ TEST_F(SliderTest, CancelModeOrALostCaptureEndsTheDrag) {
     Headless::MouseMove(Screen(XOf(70)));
     Headless::RunUntilIdle();
     ASSERT_TRUE(Slider->GetDragging()) << c.Name;
+    ASSERT_NE(Slider->GetHintWindow(), nullptr) << c.Name;
     c.Lose(Slider);
     Headless::RunUntilIdle();
     EXPECT_FALSE(Slider->GetDragging()) << c.Name;
+    EXPECT_EQ(Slider->GetHintWindow(), nullptr) << c.Name;
     EXPECT_NEAR(Slider->GetPosition(), 70, 1) << c.Name;
     Headless::MouseMove(Screen(XOf(20)));
     Headless::RunUntilIdle();
