@@ -524,6 +524,7 @@ void TZEPHSEMainForm::LayoutToolbar() {
 void TZEPHSEMainForm::UpdateCommandStates() { FCommands->UpdateStates(); }
 
 void TZEPHSEMainForm::FormShortCut(TMessage& Message, bool& Handled) {
+  // Not through the menu bar: it would take F10 for itself, and F10 runs acCustomProviders here.
   const Word key = static_cast<Word>(Message.WParam);
   Handled = FCommands->pmMainMenu->IsShortCut(key, Message.LParam) ||
             FCommands->alActions->IsShortCut(KeyMessageToShortCut(key, Message.LParam));
