@@ -28,6 +28,28 @@ TEST(Buttons, FrameSelection) {
         << c.State << "/" << c.PerState << " " << c.Enabled << c.Pressed << c.Hot;
 }
 
+// The names a skin's script and the inspector find on the skin controls.
+TEST(Buttons, PublishedNames) {
+  const struct {
+    TClass Class;
+    const Char* Name;
+    bool ReadOnly;
+  } cases[] = {
+      {TZSEButton::StaticClass(), u"DisplayText", true},
+      {TZSEButton::StaticClass(), u"Caption", false},
+  };
+  for (const auto& c : cases) {
+    PPropInfo prop = GetPropInfo(c.Class, c.Name);
+    ASSERT_NE(prop, nullptr) << StringToUTF8(c.Name);
+    EXPECT_EQ(prop->IsReadOnly(), c.ReadOnly) << StringToUTF8(c.Name);
+  }
+  // The text shown: the caption, literally.
+  TZSEButton* button = Create<TZSEButton>(nullptr);
+  button->SetCaption(u"Play %title%");
+  EXPECT_EQ(GetStrProp(button, u"DisplayText"), u"Play %title%");
+  Free(button);
+}
+
 struct ButtonForm : ControlsForm {
   TTestSource* Source = nullptr;
   TZSEButton* Button = nullptr;

@@ -350,6 +350,17 @@ TEST_F(VisualForm, TransitionsSlideAndFade) {
   Free(other);
 }
 
+// The provider announces another visualization through the same bindings: the display cross-fades.
+TEST_F(VisualForm, ANewVisualizationOfTheSameSourceFades) {
+  ASSERT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
+  UIAnimationsEnabled = true;
+  Display->DisplayValueChanged();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateSwitching);
+  EXPECT_NE(dynamic_cast<TZSEVisualDisplayFadeAnimation*>(Display->GetTransition()), nullptr);
+  Display->GetTransition()->Terminate();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
+}
+
 }  // namespace
 
 // Full screen opens on the monitor of the skin window that shows the display.
