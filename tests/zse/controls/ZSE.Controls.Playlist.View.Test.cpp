@@ -110,10 +110,13 @@ TEST_F(PlaylistView, ParentBackgroundShowsWhatLiesBeneathTheRows) {
   TZSEPlaylistViewResources* res = view->GetResources();
   res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0);
   res->GetColor(TZSEPlaylistViewResources::OverlayColorIndex)->SetValue(0);
-  for (bool parent : {false, true}) {
-    view->SetParentBackground(parent);
-    EXPECT_EQ(Pixel(100, 50) & 0xFFFFFF, parent ? 0x0000FFu : 0u) << parent;
-  }
+  for (Integer dpi : {96, 144})
+    for (bool parent : {false, true}) {
+      view->SetCurrentDpi(dpi);
+      view->SetParentBackground(parent);
+      EXPECT_EQ(Pixel(100, 50) & 0xFFFFFF, parent ? 0x0000FFu : 0u) << dpi << " " << parent;
+      EXPECT_EQ(Pixel(199, 99) & 0xFFFFFF, parent ? 0x0000FFu : 0u) << dpi << " " << parent;
+    }
 }
 
 TEST_F(PlaylistView, FollowsTheActivePlaylistAndIsBusyWithoutOne) {
