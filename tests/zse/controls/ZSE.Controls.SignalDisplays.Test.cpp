@@ -356,8 +356,9 @@ TEST_F(VisualForm, ANewVisualizationOfTheSameSourceFades) {
   UIAnimationsEnabled = true;
   Display->DisplayValueChanged();
   EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateSwitching);
-  EXPECT_NE(dynamic_cast<TZSEVisualDisplayFadeAnimation*>(Display->GetTransition()), nullptr);
-  Display->GetTransition()->Terminate();
+  auto* fade = dynamic_cast<TZSEVisualDisplayFadeAnimation*>(Display->GetTransition());
+  ASSERT_NE(fade, nullptr);
+  fade->Terminate();
   EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
 }
 
