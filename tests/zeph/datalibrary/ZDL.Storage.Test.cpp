@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StorageSupport.h"
+#include "support/PublishedNames.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
@@ -162,34 +163,21 @@ TEST_F(StorageFixture, TableViewPresetsAndDataChanges) {
 
 // The names the filter editor, the presets and the inspector find on the filters and the storage.
 TEST_F(StorageFixture, PublishedNames) {
-  const struct {
-    TClass Class;
-    const Char* Name;
-    TTypeKind Kind;
-    bool ReadOnly;
-  } cases[] = {
-      {TZDLFieldFilter::StaticClass(), u"Field", tkClass, false},
-      {TZDLFieldFilter::StaticClass(), u"Operation", tkEnumeration, false},
-      {TZDLFieldFilter::StaticClass(), u"Value", tkVariant, false},
-      {TZDLFieldFilter::StaticClass(), u"Value2", tkVariant, false},
-      {TZDLFieldFilterByArray::StaticClass(), u"Field", tkClass, false},
-      {TZDLFieldFilterGroup::StaticClass(), u"Operation", tkEnumeration, false},
+  ExpectPublished({
+      {TZDLFieldFilter::StaticClass(), u"Field", tkClass},
+      {TZDLFieldFilter::StaticClass(), u"Operation", tkEnumeration},
+      {TZDLFieldFilter::StaticClass(), u"Value", tkVariant},
+      {TZDLFieldFilter::StaticClass(), u"Value2", tkVariant},
+      {TZDLFieldFilterByArray::StaticClass(), u"Field", tkClass},
+      {TZDLFieldFilterGroup::StaticClass(), u"Operation", tkEnumeration},
       {TZDLFilter::StaticClass(), u"GroupBy", tkClass, true},
-      {TZDLFilter::StaticClass(), u"Limit", tkInteger, false},
+      {TZDLFilter::StaticClass(), u"Limit", tkInteger},
       {TZDLFilter::StaticClass(), u"SortBy", tkClass, true},
-      {TZDLFilter::StaticClass(), u"Start", tkInteger, false},
+      {TZDLFilter::StaticClass(), u"Start", tkInteger},
       {TZDLDataStorage::StaticClass(), u"Caption", tkUString, true},
-      {TZDLDataStorageGroupingTreePreset::StaticClass(), u"Name", tkUString, false},
-      {TZDLDataStorageGroupingTreePreset::StaticClass(), u"ID", tkUString, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(StringToUTF8(c.Class->ClassName() + u"." + c.Name));
-    PPropInfo prop = GetPropInfo(c.Class, c.Name);
-    ASSERT_NE(prop, nullptr);
-    EXPECT_EQ(prop->Visibility, mvPublished);
-    EXPECT_EQ(prop->PropType->Kind, c.Kind);
-    EXPECT_EQ(prop->IsReadOnly(), c.ReadOnly);
-  }
+      {TZDLDataStorageGroupingTreePreset::StaticClass(), u"Name", tkUString},
+      {TZDLDataStorageGroupingTreePreset::StaticClass(), u"ID", tkUString},
+  });
   // Written by name, read back through the members.
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P()));
   TZDLFieldFilter* item = filter->Add();

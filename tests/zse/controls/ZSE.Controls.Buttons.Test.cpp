@@ -1,5 +1,6 @@
 #include "ControlsTestForm.h"
 
+#include "support/PublishedNames.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
 
 namespace {
@@ -30,19 +31,10 @@ TEST(Buttons, FrameSelection) {
 
 // The names a skin's script and the inspector find on the skin controls.
 TEST(Buttons, PublishedNames) {
-  const struct {
-    TClass Class;
-    const Char* Name;
-    bool ReadOnly;
-  } cases[] = {
-      {TZSEButton::StaticClass(), u"DisplayText", true},
-      {TZSEButton::StaticClass(), u"Caption", false},
-  };
-  for (const auto& c : cases) {
-    PPropInfo prop = GetPropInfo(c.Class, c.Name);
-    ASSERT_NE(prop, nullptr) << StringToUTF8(c.Name);
-    EXPECT_EQ(prop->IsReadOnly(), c.ReadOnly) << StringToUTF8(c.Name);
-  }
+  ExpectPublished({
+      {TZSEButton::StaticClass(), u"DisplayText", tkUString, true},
+      {TZSEButton::StaticClass(), u"Caption", tkUString},
+  });
   // The text shown: the caption, literally.
   TZSEButton* button = Create<TZSEButton>(nullptr);
   button->SetCaption(u"Play %title%");

@@ -11,6 +11,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zephse/dialogs/TextureTestImages.h"
 #include "rtl/RTL.TypInfo.h"
+#include "support/PublishedNames.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.Ruler.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.SkinImagePreview.h"
@@ -72,11 +73,7 @@ class SkinImagePreviewTest : public ::testing::Test {
 
 // The names the stored forms and the inspector find on the editor's widgets.
 TEST(EditorWidgetsTest, PublishedNames) {
-  const struct {
-    TClass Class;
-    const Char* Name;
-    TTypeKind Kind;
-  } cases[] = {
+  ExpectPublished({
       {TZEPHSERuler::StaticClass(), u"Align", tkEnumeration},
       {TZEPHSERuler::StaticClass(), u"PopupMenu", tkClass},
       {TZEPHSESkinImagePreview::StaticClass(), u"Style", tkClass},
@@ -84,14 +81,7 @@ TEST(EditorWidgetsTest, PublishedNames) {
       {TZEPHSESkinImagePreview::StaticClass(), u"OnEditTilePoint", tkMethod},
       {TZEPHSEPicker::StaticClass(), u"OnItemClick", tkMethod},
       {TZEPHSEPicker::StaticClass(), u"OnPaint", tkMethod},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(StringToUTF8(c.Class->ClassName() + u"." + c.Name));
-    PPropInfo prop = GetPropInfo(c.Class, c.Name);
-    ASSERT_NE(prop, nullptr);
-    EXPECT_EQ(prop->Visibility, mvPublished);
-    EXPECT_EQ(prop->PropType->Kind, c.Kind);
-  }
+  });
   // The preview's style is published as Style only.
   EXPECT_EQ(GetPropInfo(TZEPHSESkinImagePreview::StaticClass(), u"PreviewStyle"), nullptr);
   auto* preview = Create<TZEPHSESkinImagePreview>(static_cast<TComponent*>(nullptr));
