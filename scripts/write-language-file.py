@@ -92,11 +92,17 @@ TEXTS = {
     ("Actions", "Tabs.ScrollUp"): "Next Tabs",
     ("Actions", "Visuals.VisualMenu"): "Visualization Menu",
     ("DSPDialog", "lbPreamp"): "Preamp",
+    ("OptionsFrameLang", "Caption"): "Language",
     ("OptionsFrameLang", "L2"): "Main languages",
     ("OptionsFrameLang", "L3"): "Additional languages",
     ("ZEPH", "acVisualExitFromFullScreen"): "Exit Full Screen",
     ("ZEPH", "N7"): "Scheduler",
     ("ZEPH", "N20"): "Playback Queue",
+    # Hints of the statistics line (count / duration / size): the totals, what remains to be
+    # played, the selection.
+    ("ZEPH", "N141"): "Files / duration / size",
+    ("ZEPH", "N142"): "Remaining files / duration / size",
+    ("ZEPH", "N143"): "Selected files / duration / size",
     ("ZEPHML.Controls", "Customize"): "Customize...",
     ("ZEPHML.Controls", "None"): "(None)",
     ("ZEPHML.Controls", "ResetAllFilters"): "Reset All Filters",
