@@ -310,6 +310,9 @@ class TZTLTagWMAReader : public TZTLTagMappedFiler {
 
   void ReadBinary(const String& Name, std::string_view Value, std::string_view Raw) {
     if (zcSameText(Name, u"WM/Picture")) {
+      // A further picture goes: kept, it would be written before the album art and win on the
+      // next read over a changed or cleared cover. One that cannot be read is kept as it is.
+      if (FTag->GetAlbumArt()) return;
       if (!ReadPicture(Value, false)) FContainer->FKeptAttributes.emplace_back(Raw);
     } else if (zcSameText(Name, u"ID3") && !Value.empty()) {
       std::unique_ptr<TCustomMemoryStream> stream(StreamCreateOnMemory(Value.data(), static_cast<NativeInt>(Value.size())));
@@ -361,8 +364,10 @@ class TZTLTagWMAReader : public TZTLTagMappedFiler {
       const Cardinal dataLength = C.U32();
       const String name = Utf16(C.Bytes(nameLength));
       const std::string_view data = C.Bytes(dataLength);
-      const bool taken = type == 1 && zcSameText(name, u"WM/Picture") && ReadPicture(data, true);
-      if (!taken) FContainer->FKeptLibraryRecords.emplace_back(C.B.substr(start, C.At - start));
+      const bool picture = type == 1 && zcSameText(name, u"WM/Picture");
+      if (picture && FTag->GetAlbumArt()) continue;  // a further picture goes, as in ReadBinary
+      if (!(picture && ReadPicture(data, true)))
+        FContainer->FKeptLibraryRecords.emplace_back(C.B.substr(start, C.At - start));
     }
   }
 
