@@ -218,9 +218,9 @@ TEST(WMAContainer, AlbumArtGoesWhereItFits) {
   }
 }
 
-// A file with two pictures shows the first; a changed or cleared cover must stick, so the second
-// one may not be written back ahead of it.
-TEST(WMAContainer, OnlyTheFirstOfTwoPicturesIsKeptAndAnEditedCoverSticks) {
+// A file with two pictures shows the first and keeps the second; a changed or cleared cover must
+// stick, so the second one may not be read back ahead of it.
+TEST(WMAContainer, AFurtherPictureStaysBehindTheCoverAndAnEditedCoverSticks) {
   const std::string first = "\xFF\xD8\xFF first", second = "\xFF\xD8\xFF second";
   auto shortPicture = [](const std::string& Data) {
     return "\x03" + LE(Data.size(), 2) + LE(0, 2) + W("image/jpeg") + W("") + Data;
@@ -238,15 +238,20 @@ TEST(WMAContainer, OnlyTheFirstOfTwoPicturesIsKeptAndAnEditedCoverSticks) {
     auto wma = file.Load();
     ASSERT_TRUE(wma->GetLoaded());
     EXPECT_EQ(ArtOf(wma->GetTag()), first);
+    wma->GetTag()->SetTitle(u"Other");
+    wma->Save();
+    EXPECT_EQ(Count(file.Bytes(), W("WM/Picture")), 2u);
+    EXPECT_EQ(ArtOf(file.Load()->GetTag()), first);
     IPtr<IZCLDataContainer> art = Art(64);
     wma->GetTag()->SetAlbumArt(art);
     wma->Save();
-    EXPECT_EQ(Count(file.Bytes(), W("WM/Picture")), 1u);
+    EXPECT_EQ(Count(file.Bytes(), W("WM/Picture")), 2u);
     auto changed = file.Load();
     EXPECT_EQ(ArtOf(changed->GetTag()), ArtOf(wma->GetTag()));
     changed->GetTag()->SetAlbumArt(IPtr<IZCLDataContainer>());
     changed->Save();
     EXPECT_EQ(ArtOf(file.Load()->GetTag()), "");
+    EXPECT_EQ(Count(file.Bytes(), W("WM/Picture")), 0u);
   }
 }
 
