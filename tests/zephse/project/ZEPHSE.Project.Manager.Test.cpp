@@ -248,6 +248,16 @@ TEST_F(ManagerTest, AnImageModifiesTheProjectByItsPixelsNotByItsPacking) {
   }
 }
 
+// Two project files whose names differ only in case are both remembered.
+TEST_F(ManagerTest, RecentProjectsKeepNamesDifferingInCase) {
+  Manager->NewFromTemplate(2);
+  ASSERT_TRUE(Manager->SaveToFile(Folder.Path() + u"Skin.zcs5proj"));
+  ASSERT_TRUE(Manager->SaveToFile(Folder.Path() + u"skin.zcs5proj"));
+  ASSERT_EQ(Manager->GetRecents()->GetCount(), 2);
+  EXPECT_EQ(Manager->GetRecents()->GetItem(0), Folder.Path() + u"skin.zcs5proj");
+  EXPECT_EQ(Manager->GetRecents()->GetItem(1), Folder.Path() + u"Skin.zcs5proj");
+}
+
 TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedSaveLosesNothing) {
   const String file = Folder.Path() + u"Nice.zcs5proj";
   const String backup = file + u".bak";
