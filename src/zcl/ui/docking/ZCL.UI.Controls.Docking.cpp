@@ -245,6 +245,8 @@ void TZCLDockControl::BeforeDestruction() {
 void TZCLDockControl::DeclareProperties(TClassDeclaration<TZCLDockControl>& D) {
   D.Property(u"CustomWidth", &TZCLDockControl::GetCustomWidth, &TZCLDockControl::SetCustomWidth).Default(100);
   D.Property(u"CustomHeight", &TZCLDockControl::GetCustomHeight, &TZCLDockControl::SetCustomHeight).Default(100);
+  for (const char16_t* name : {u"Left", u"Top", u"Width", u"Height"})
+    D.Publish(name).Stored(&TZCLDockControl::IsPositionStored);
 }
 
 TZCLStyleDocking* TZCLDockControl::CreateStyle() { return Create<TZCLStyleDocking>(static_cast<TObject*>(this)); }

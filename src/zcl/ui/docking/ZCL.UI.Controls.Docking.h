@@ -132,7 +132,8 @@ class TZCLDockControl : public TZCLCustomControl, public IZCLCursorProvider {
   TCursor GetCursorAt(const TPoint& Point) override;
   virtual void CreateDockZones(TZCLDockControl* Control, std::vector<TZCLDockZone*>& Zones);
   virtual bool HitTestResizeEdge(const TPoint& Point, TZCLDockControl*& Control, Integer& Side);
-  virtual bool IsPositionStored() { return false; }
+  // Left, Top, Width and Height are streamed only for the site: groups place the others.
+  virtual bool IsPositionStored() const { return false; }
   virtual void LayoutLoad(TZCLXMLNode* Node);
   virtual void LayoutSave(TZCLXMLNode* Node);
   virtual bool IsPinned() { return FSideBar != nullptr; }
@@ -441,7 +442,7 @@ class TZCLDockSite : public TZCLDockGroup {
   TZCLStyleDocking* CreateStyle() override;
   void CreateDockZones(TZCLDockControl* Control, std::vector<TZCLDockZone*>& Zones) override;
   bool HitTestResizeEdge(const TPoint&, TZCLDockControl*&, Integer&) override { return false; }
-  bool IsPositionStored() override { return true; }
+  bool IsPositionStored() const override { return true; }
 
  protected:
   friend class TZCLFloatDockForm;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "DockingTestSupport.h"
+#include "rtl/RTL.Streaming.Text.h"
+#include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 
@@ -369,4 +375,37 @@ TEST(DockSite, ControlsComingAndGoingInsideAPanelLeaveTheLayoutAlone) {
   EXPECT_TRUE(f.Panels[0]->GetVisible());
   EXPECT_TRUE(f.Site->GetVisible());
   EXPECT_EQ(f.Panels[0]->GetBoundsRect(), left);
+}
+
+// Groups place their children: only the site's position and size go into the form's stream.
+TEST(DockSite, OnlyTheSiteStreamsItsPositionWithTheForm) {
+  TDockFixture f(600, 400, 2);
+  TZCLDockGroup* group = f.NewGroup(f.Site, Vertical, alLeft, u"G1");
+  f.Place(0, group, alClient);
+  f.Place(1, f.Site, alClient);
+  f.Show();
+  ASSERT_GT(f.Panels[1]->GetLeft(), 0);
+  TMemoryStream binary;
+  WriteComponent(&binary, f.Form.get());
+  binary.SetPosition(0);
+  TMemoryStream text;
+  ObjectBinaryToText(&binary, &text);
+  const std::string written(static_cast<const char*>(text.GetMemory()), size_t(text.GetSize()));
+  // The lines of one object's own block, up to its first nested object or its end.
+  auto block = [&](const std::string& Header) {
+    const size_t start = written.find(Header);
+    if (start == std::string::npos) return std::string();
+    const size_t stop = std::min(written.find("object ", start + 1), written.find("end\n", start));
+    return written.substr(start, stop - start);
+  };
+  const std::string site = block("object Site: TZCLDockSite");
+  ASSERT_FALSE(site.empty()) << written;
+  EXPECT_NE(site.find("Width = 600"), std::string::npos) << site;
+  EXPECT_NE(site.find("Height = 400"), std::string::npos) << site;
+  for (const char* header : {"object G1: TZCLDockGroup", "object P1: TZCLDockPanel", "object P2: TZCLDockPanel"}) {
+    const std::string own = block(header);
+    ASSERT_FALSE(own.empty()) << header << "\n" << written;
+    for (const char* property : {"Left = ", "Top = ", "Width = ", "Height = "})
+      EXPECT_EQ(own.find(std::string("  ") + property), std::string::npos) << property << " in\n" << own;
+  }
 }
