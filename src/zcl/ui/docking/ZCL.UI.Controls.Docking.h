@@ -51,6 +51,13 @@ class TZCLStyleDocking : public TZCLStyleCategory {
   Integer GetTabHeight();
   Integer GetTabWidth(const String& Text);
   Integer GetDockHeaderHeight();
+  // A caption bar inside Caption: buttons 0 (close), 1 (reserved, always empty) and 2 (pin, only
+  // with Pin) from the right end, and the text rectangle left of them.
+  void CalculateCaptionBar(const TRect& Caption, bool Pin, TRect (&Buttons)[3], TRect& Text);
+  // Header, text and buttons; Hot and Pressed name a button (-1 none); Pinned gives the pin
+  // button its pinned frames.
+  void DrawCaptionBar(TCanvas* Canvas, const TRect& Caption, const TRect& Text, const String& Title,
+                      const TRect (&Buttons)[3], Integer Hot, Integer Pressed, bool Pinned);
 
  protected:
   void InitializeResources() override;

@@ -409,3 +409,125 @@ TEST(DockSite, OnlyTheSiteStreamsItsPositionWithTheForm) {
       EXPECT_EQ(own.find(std::string("  ") + property), std::string::npos) << property << " in\n" << own;
   }
 }
+
+namespace {
+
+using namespace docktest;
+
+// A point of a floating window's own title bar, left of its close button (screen).
+TPoint TitlePoint(TZCLFloatDockForm* Window) {
+  const TRect title = Window->GetTitleRect();
+  return TPoint(Window->GetLeft() + title.Left + 20, Window->GetTop() + title.CenterPoint().Y);
+}
+
+// The window draws its own title bar and sizing border: its title bar starts docking drags (so a
+// lone panel, which has no caption bar there, can be moved and docked again), its border sizes the
+// window and its group keeps the size, and its close button hides the panels.
+TEST(DockFloating, TitleBarDragsAndDocksTheWindowAndTheFrameSizesItsGroup) {
+  TDockFixture f;
+  f.Place(0, f.Site, alLeft, 250);
+  f.Place(1, f.Site, alClient);
+  f.Place(2, f.Site, alRight, 200);
+  f.Show();
+  TZCLDockPanel* lone = f.Panels[0];
+  const TPoint away(f.CaptionPoint(lone).X + 300, f.CaptionPoint(lone).Y + 700);
+  f.DragTo(f.CaptionPoint(lone), {away});
+  f.Release(away);
+  ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+  TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
+  TZCLDockGroup* group = window->GetGroup();
+  ASSERT_EQ(lone->GetParent(), group);
+  EXPECT_FALSE(lone->HasCaptionBar());
+  // The frame: the title bar above the client area, the border around it.
+  const TRect frame = window->GetFrameMargins();
+  EXPECT_EQ(frame.Top, window->GetTitleRect().Bottom);
+  EXPECT_EQ(frame.Left, window->GetFrameWidth());
+  EXPECT_EQ(frame.Right, window->GetFrameWidth());
+  EXPECT_EQ(frame.Bottom, window->GetFrameWidth());
+  EXPECT_EQ(group->GetBoundsRect(), window->GetClientRect());
+
+  // Sizing by the bottom-right corner: the group follows and stores the size as its own.
+  const TRect before = window->GetBoundsRect();
+  const TPoint corner(before.Right - 2, before.Bottom - 2);
+  EXPECT_EQ(SendMessage(window->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(corner.X, corner.Y)), HTBOTTOMRIGHT);
+  Headless::MouseMove(corner);
+  Headless::MouseDown(corner);
+  Headless::MouseMove(TPoint(corner.X + 40, corner.Y + 30));
+  Headless::MouseUp(TPoint(corner.X + 40, corner.Y + 30));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(window->GetWidth(), before.Width() + 40);
+  EXPECT_EQ(window->GetHeight(), before.Height() + 30);
+  EXPECT_EQ(group->GetWidth(), window->GetClientWidth());
+  EXPECT_EQ(group->GetCustomWidth(), group->GetWidth());
+  EXPECT_EQ(group->GetCustomHeight(), group->GetHeight());
+  // Moved by the layout, not by a frame drag: the custom size stays.
+  const Integer customWidth = group->GetCustomWidth();
+  window->SetBounds(window->GetLeft(), window->GetTop(), window->GetWidth() + 10, window->GetHeight());
+  EXPECT_EQ(group->GetCustomWidth(), customWidth);
+
+  // The title bar drags the window's content; released outside every zone the window moves there.
+  const TRect moved = window->GetBoundsRect();
+  const TPoint title = TitlePoint(window);
+  EXPECT_EQ(SendMessage(window->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(title.X, title.Y)), HTCAPTION);
+  const TPoint elsewhere(title.X + 100, title.Y + 50);
+  f.DragTo(title, {elsewhere});
+  EXPECT_EQ(group->GetDragMode(), TZCLDockDragMode::Docking);
+  ASSERT_NE(group->GetEngine(), nullptr);
+  EXPECT_EQ(group->GetEngine()->GetControl(), lone);
+  f.Release(TPoint(elsewhere.X + 1, elsewhere.Y));
+  ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+  window = f.Site->GetFloatForm(0);
+  EXPECT_EQ(lone->GetParent(), window->GetGroup());
+  // The preview follows the mouse from where the drag passed its threshold (12 pixels on).
+  EXPECT_EQ(window->GetBoundsRect(), TRect(moved.Left + 89, moved.Top + 38, moved.Right + 89, moved.Bottom + 38));
+
+  // Dragged by its title bar onto the site's left edge zone, the panel is docked again and the
+  // emptied window goes.
+  group = window->GetGroup();
+  f.DragTo(TitlePoint(window), {f.Centre(f.Panels[1])});
+  ASSERT_NE(group->GetEngine(), nullptr);
+  auto* left = FindZone<TZCLDockZoneSide>(group->GetEngine(), f.Site, 0);
+  ASSERT_NE(left, nullptr);
+  const TPoint onZone = left->GetBoundsRect().CenterPoint();
+  Headless::MouseMove(onZone);
+  Headless::RunUntilIdle();
+  f.Release(onZone);
+  EXPECT_EQ(lone->GetParent(), f.Site);
+  EXPECT_EQ(f.Site->GetControl(0), lone);
+  EXPECT_EQ(f.Site->GetFloatFormCount(), 0);
+  EXPECT_TRUE(lone->HasCaptionBar());
+}
+
+TEST(DockFloating, CloseButtonOfTheTitleBarHidesThePanels) {
+  TDockFixture f;
+  f.Place(0, f.Site, alLeft, 250);
+  f.Place(1, f.Site, alClient);
+  f.Show();
+  const TPoint start = f.CaptionPoint(f.Panels[0]);
+  const TPoint away(start.X + 300, start.Y + 700);
+  f.DragTo(start, {away});
+  f.Release(away);
+  ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+  TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
+  const TRect close = window->GetCloseButtonRect();
+  ASSERT_FALSE(close.IsEmpty());
+  ASSERT_GT(close.Left, window->GetTitleRect().Left);
+  const TPoint button(window->GetLeft() + close.CenterPoint().X, window->GetTop() + close.CenterPoint().Y);
+  EXPECT_EQ(SendMessage(window->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(button.X, button.Y)), HTCLOSE);
+  // Pressed and released elsewhere: nothing closes.
+  Headless::MouseMove(button);
+  Headless::MouseDown(button);
+  Headless::MouseMove(TitlePoint(window));
+  Headless::MouseUp(TitlePoint(window));
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(window->GetVisible());
+  Headless::MouseMove(button);
+  Headless::MouseDown(button);
+  Headless::MouseUp(button);
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(f.Panels[0]->GetVisible());
+  EXPECT_FALSE(window->GetVisible());
+  EXPECT_EQ(f.Site->GetFloatFormCount(), 1);
+}
+
+}  // namespace
