@@ -39,8 +39,9 @@ TEST_P(DockingOnX11, EscapeCancelsADockingDrag) {
   ASSERT_TRUE(FindWindow(FDisplay, "^Structure / Inspector$", floating));
   const int shown = FWatcher->ShownWindows();
   Focus(floating);
-  // The structure panel's caption bar runs along the top of the window's left half.
-  Press(floating.X + 60, floating.Y + 10);
+  // Below the window's own title bar, the structure panel's caption bar runs along the top of the
+  // window's left half.
+  Press(floating.X + 60, floating.Y + 40);
   MoveTo(floating.X + 90, floating.Y + 40);
   MoveTo(FMain.X + FMain.Width / 2, FMain.Y + FMain.Height / 2);
   ASSERT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() > shown; }, 20000))
@@ -54,6 +55,55 @@ TEST_P(DockingOnX11, EscapeCancelsADockingDrag) {
   TX11Window still;
   EXPECT_TRUE(FindWindow(FDisplay, "^Structure / Inspector$", still, 5000)) << "the drag dropped after Escape";
   EXPECT_EQ(FWatcher->ShownWindows(), shown);
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The structure panel alone in a floating window has no caption bar of its own: the window's own
+// title bar drags it (a docking drag, with its preview), and the window's border sizes it.
+TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
+  const std::string config = ConfigFile(FProgram);
+  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+  std::ofstream(config.substr(0, config.rfind('.')) + "Desktop.layout")
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<docking>\n"
+         "<embedded layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dpMain\">\n"
+         "<item name=\"dpClient\" align=\"alClient\" h=\"100\" w=\"100\"/>\n"
+         "<item name=\"dpInspector\" align=\"alRight\" h=\"100\" w=\"250\"/>\n</embedded>\n"
+         "<float>\n<item layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dgFloat\" "
+         "pos=\"100,100,500,400\" visible=\"1\">\n"
+         "<item name=\"dpStructure\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</item>\n</float>\n</docking>\n";
+  ASSERT_TRUE(StartEditor());
+  TX11Window floating;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Structure$", floating));
+  const int shown = FWatcher->ShownWindows();
+  Focus(floating);
+
+  // The bottom-right corner of the border sizes the window; its place stays (a resize parks the
+  // window off the screen for a moment).
+  const long left = floating.X, top = floating.Y, width = floating.Width, height = floating.Height;
+  Press(left + width - 2, top + height - 2);
+  MoveTo(left + width + 20, top + height + 10);
+  MoveTo(left + width + 58, top + height + 38);
+  Release();
+  EXPECT_TRUE(PollUntil([&] {
+    return ReadGeometry(FDisplay, floating) && floating.X == left && floating.Y == top &&
+           floating.Width == width + 60 && floating.Height == height + 40;
+  }, 20000)) << "the border did not size the window: " << floating.Geometry;
+
+  // The title bar starts a docking drag: its preview shows, and released away from every zone the
+  // panel's window lands there.
+  Press(left + 60, top + 8);
+  MoveTo(left + 90, top + 38);
+  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() > shown; }, 20000)) << "the drag shows no preview";
+  MoveTo(left + 260, top + 158);
+  MoveTo(left + 261, top + 158);
+  Release();
+  TX11Window moved;
+  EXPECT_TRUE(PollUntil([&] {
+    // By the way from where the drag passed its threshold: (171, 120).
+    return FindWindow(FDisplay, "^Structure$", moved, 1000) && moved.X >= left + 161 && moved.X <= left + 181 &&
+           moved.Y >= top + 110 && moved.Y <= top + 130;
+  }, 20000)) << "the window did not move with the title bar: " << moved.Geometry;
+  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() == shown; }, 20000)) << "the drag left windows behind";
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -509,6 +509,14 @@ TEST(DockFloating, CloseButtonOfTheTitleBarHidesThePanels) {
   f.Release(away);
   ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
   TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
+  // At 150 % the frame is measured anew: a wider border, a taller title bar.
+  const Integer title96 = window->GetTitleRect().Height();
+  window->ScaleForPPI(144);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(window->GetFrameWidth(), 6);
+  EXPECT_GT(window->GetTitleRect().Height(), title96);
+  EXPECT_EQ(window->GetFrameMargins(), TRect(6, 6 + window->GetTitleRect().Height(), 6, 6));
+  EXPECT_EQ(window->GetGroup()->GetBoundsRect(), window->GetClientRect());
   const TRect close = window->GetCloseButtonRect();
   ASSERT_FALSE(close.IsEmpty());
   ASSERT_GT(close.Left, window->GetTitleRect().Left);
