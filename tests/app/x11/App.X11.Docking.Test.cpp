@@ -84,10 +84,13 @@ TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
   MoveTo(left + width + 20, top + height + 10);
   MoveTo(left + width + 58, top + height + 38);
   Release();
-  EXPECT_TRUE(PollUntil([&] {
-    return ReadGeometry(FDisplay, floating) && floating.X == left && floating.Y == top &&
-           floating.Width == width + 60 && floating.Height == height + 40;
-  }, 20000)) << "the border did not size the window: " << floating.Geometry;
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        return ReadGeometry(FDisplay, floating) && floating.X == left && floating.Y == top &&
+               floating.Width == width + 60 && floating.Height == height + 40;
+      },
+      20000))
+      << "the border did not size the window: " << floating.Geometry;
 
   // The title bar starts a docking drag: its preview shows, and released away from every zone the
   // panel's window lands there.
@@ -98,11 +101,14 @@ TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
   MoveTo(left + 261, top + 158);
   Release();
   TX11Window moved;
-  EXPECT_TRUE(PollUntil([&] {
-    // By the way from where the drag passed its threshold: (171, 120).
-    return FindWindow(FDisplay, "^Structure$", moved, 1000) && moved.X >= left + 161 && moved.X <= left + 181 &&
-           moved.Y >= top + 110 && moved.Y <= top + 130;
-  }, 20000)) << "the window did not move with the title bar: " << moved.Geometry;
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        // By the way from where the drag passed its threshold: (171, 120).
+        return FindWindow(FDisplay, "^Structure$", moved, 1000) && moved.X >= left + 161 && moved.X <= left + 181 &&
+               moved.Y >= top + 110 && moved.Y <= top + 130;
+      },
+      20000))
+      << "the window did not move with the title bar: " << moved.Geometry;
   EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() == shown; }, 20000)) << "the drag left windows behind";
   ExpectNoXErrors(FEditor.Stderr);
 }

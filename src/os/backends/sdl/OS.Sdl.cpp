@@ -974,8 +974,7 @@ TPoint TSdlBackend::ToScreen(Uint32 WindowId, int X, int Y) const {
 }
 
 TPoint TSdlBackend::PointerToScreen(Uint32 WindowId, int X, int Y, bool Button) {
-  const bool known =
-      FPointer.Valid && FPointer.Button == Button && (Button || (FPointer.X == X && FPointer.Y == Y));
+  const bool known = FPointer.Valid && FPointer.Button == Button && (Button || (FPointer.X == X && FPointer.Y == Y));
   FPointer.Valid = false;
   return known ? FPointer.Root : ToScreen(WindowId, X, Y);
 }
@@ -1226,8 +1225,8 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
       break;
     case SDL_SYSWMEVENT: {
       // SDL hands the server's event on before the input it makes of it.
-      FPointer.Valid = SdlX11::PointerOf(Event.syswm.msg, FPointer.Button, FPointer.X, FPointer.Y, FPointer.Root.X,
-                                         FPointer.Root.Y);
+      FPointer.Valid =
+          SdlX11::PointerOf(Event.syswm.msg, FPointer.Button, FPointer.X, FPointer.Y, FPointer.Root.X, FPointer.Root.Y);
       unsigned long xWindow = 0, serial = 0;
       if (SdlX11::ExposureOf(Event.syswm.msg, xWindow, serial))
         for (const auto& [id, window] : FWindows)
