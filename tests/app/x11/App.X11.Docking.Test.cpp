@@ -13,19 +13,12 @@ namespace {
 
 class DockingOnX11 : public EditorOnX11 {
  protected:
-  // A layout with the structure and the inspector side by side in one floating window at
-  // (100, 100), 600 by 400, and the design area alone in the main window.
-  void WriteLayout() {
+  // Writes the editor's docking layout: Items is what the layout file holds inside <docking>.
+  void WriteLayout(const std::string& Items) {
     const std::string config = ConfigFile(FProgram);
     std::filesystem::create_directories(config.substr(0, config.rfind('/')));
     std::ofstream(config.substr(0, config.rfind('.')) + "Desktop.layout")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<docking>\n"
-           "<embedded layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dpMain\">\n"
-           "<item name=\"dpClient\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</embedded>\n"
-           "<float>\n<item layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dgFloat\" "
-           "pos=\"100,100,700,500\" visible=\"1\">\n"
-           "<item name=\"dpStructure\" align=\"alClient\" h=\"100\" w=\"100\"/>\n"
-           "<item name=\"dpInspector\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</item>\n</float>\n</docking>\n";
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<docking>\n" << Items << "</docking>\n";
   }
   void Press(long X, long Y) { Xdotool({"mousemove", std::to_string(X), std::to_string(Y), "mousedown", "1"}); }
   void MoveTo(long X, long Y) { Xdotool({"mousemove", std::to_string(X), std::to_string(Y)}); }
@@ -33,7 +26,15 @@ class DockingOnX11 : public EditorOnX11 {
 };
 
 TEST_P(DockingOnX11, EscapeCancelsADockingDrag) {
-  WriteLayout();
+  // The structure and the inspector side by side in one floating window at (100, 100), 600 by
+  // 400, and the design area alone in the main window.
+  WriteLayout(
+      "<embedded layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dpMain\">\n"
+      "<item name=\"dpClient\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</embedded>\n"
+      "<float>\n<item layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dgFloat\" "
+      "pos=\"100,100,700,500\" visible=\"1\">\n"
+      "<item name=\"dpStructure\" align=\"alClient\" h=\"100\" w=\"100\"/>\n"
+      "<item name=\"dpInspector\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</item>\n</float>\n");
   ASSERT_TRUE(StartEditor());
   TX11Window floating;
   ASSERT_TRUE(FindWindow(FDisplay, "^Structure / Inspector$", floating));
@@ -61,16 +62,13 @@ TEST_P(DockingOnX11, EscapeCancelsADockingDrag) {
 // The structure panel alone in a floating window has no caption bar of its own: the window's own
 // title bar drags it (a docking drag, with its preview), and the window's border sizes it.
 TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
-  const std::string config = ConfigFile(FProgram);
-  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
-  std::ofstream(config.substr(0, config.rfind('.')) + "Desktop.layout")
-      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<docking>\n"
-         "<embedded layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dpMain\">\n"
-         "<item name=\"dpClient\" align=\"alClient\" h=\"100\" w=\"100\"/>\n"
-         "<item name=\"dpInspector\" align=\"alRight\" h=\"100\" w=\"250\"/>\n</embedded>\n"
-         "<float>\n<item layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dgFloat\" "
-         "pos=\"100,100,500,400\" visible=\"1\">\n"
-         "<item name=\"dpStructure\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</item>\n</float>\n</docking>\n";
+  WriteLayout(
+      "<embedded layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dpMain\">\n"
+      "<item name=\"dpClient\" align=\"alClient\" h=\"100\" w=\"100\"/>\n"
+      "<item name=\"dpInspector\" align=\"alRight\" h=\"100\" w=\"250\"/>\n</embedded>\n"
+      "<float>\n<item layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dgFloat\" "
+      "pos=\"100,100,500,400\" visible=\"1\">\n"
+      "<item name=\"dpStructure\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</item>\n</float>\n");
   ASSERT_TRUE(StartEditor());
   TX11Window floating;
   ASSERT_TRUE(FindWindow(FDisplay, "^Structure$", floating));

@@ -188,10 +188,7 @@ TEST(DockEngine, TopEdgeOfAHorizontalSiteMakesItVerticalWithTheDroppedPanelFirst
   f.DragTo(start, {f.Centre(f.Panels[1])});
   auto* top = FindZone<TZCLDockZoneSide>(dragged->GetEngine(), f.Site, 1);
   ASSERT_NE(top, nullptr);
-  const TPoint onZone = top->GetBoundsRect().CenterPoint();
-  Headless::MouseMove(onZone);
-  Headless::RunUntilIdle();
-  f.Release(onZone);
+  f.DropOn(top);
   EXPECT_EQ(f.Site->GetLayout(), Vertical);
   EXPECT_EQ(f.Site->GetControl(0), dragged);
   auto* rest = dynamic_cast<TZCLDockGroup*>(f.Site->GetControl(1));
@@ -430,9 +427,7 @@ TEST(DockFloating, TitleBarDragsAndDocksTheWindowAndTheFrameSizesItsGroup) {
   f.Place(2, f.Site, alRight, 200);
   f.Show();
   TZCLDockPanel* lone = f.Panels[0];
-  const TPoint away(f.CaptionPoint(lone).X + 300, f.CaptionPoint(lone).Y + 700);
-  f.DragTo(f.CaptionPoint(lone), {away});
-  f.Release(away);
+  f.FloatAway(lone);
   ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
   TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
   TZCLDockGroup* group = window->GetGroup();
@@ -488,10 +483,7 @@ TEST(DockFloating, TitleBarDragsAndDocksTheWindowAndTheFrameSizesItsGroup) {
   ASSERT_NE(group->GetEngine(), nullptr);
   auto* left = FindZone<TZCLDockZoneSide>(group->GetEngine(), f.Site, 0);
   ASSERT_NE(left, nullptr);
-  const TPoint onZone = left->GetBoundsRect().CenterPoint();
-  Headless::MouseMove(onZone);
-  Headless::RunUntilIdle();
-  f.Release(onZone);
+  f.DropOn(left);
   EXPECT_EQ(lone->GetParent(), f.Site);
   EXPECT_EQ(f.Site->GetControl(0), lone);
   EXPECT_EQ(f.Site->GetFloatFormCount(), 0);
@@ -503,10 +495,7 @@ TEST(DockFloating, CloseButtonOfTheTitleBarHidesThePanels) {
   f.Place(0, f.Site, alLeft, 250);
   f.Place(1, f.Site, alClient);
   f.Show();
-  const TPoint start = f.CaptionPoint(f.Panels[0]);
-  const TPoint away(start.X + 300, start.Y + 700);
-  f.DragTo(start, {away});
-  f.Release(away);
+  f.FloatAway(f.Panels[0]);
   ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
   TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
   // At 150 % the frame is measured anew: a wider border, a taller title bar.
