@@ -583,6 +583,8 @@ TRect TZCLFloatDockForm::GetFrameMargins() {
 
 void TZCLFloatDockForm::CreateWnd() {
   inherited::CreateWnd();
+  // The window's own frame came with its handle: the group fits into what it leaves.
+  Realign();
   if (FGroup) SetCaption(FGroup->ToString());
 }
 

@@ -417,6 +417,19 @@ TPoint TitlePoint(TZCLFloatDockForm* Window) {
   return TPoint(Window->GetLeft() + title.Left + 20, Window->GetTop() + title.CenterPoint().Y);
 }
 
+// The border is painted all round: the right and bottom edges look like the left and top ones.
+void ExpectFramePainted(TZCLFloatDockForm* Window) {
+  Headless::RunUntilIdle();
+  HWND h = Window->GetHandle();
+  const Integer w = Window->GetWidth(), ht = Window->GetHeight(), b = Window->GetFrameWidth();
+  const Integer y = Window->GetTitleRect().Bottom + 10, x = w / 2;
+  for (Integer i = 0; i < b; ++i) {
+    EXPECT_NE(Headless::WindowPixel(h, TPoint(i, y)), 0u) << i;
+    EXPECT_EQ(Headless::WindowPixel(h, TPoint(w - 1 - i, y)), Headless::WindowPixel(h, TPoint(i, y))) << i;
+    EXPECT_EQ(Headless::WindowPixel(h, TPoint(x, ht - 1 - i)), Headless::WindowPixel(h, TPoint(i, y))) << i;
+  }
+}
+
 // The window draws its own title bar and sizing border: its title bar starts docking drags (so a
 // lone panel, which has no caption bar there, can be moved and docked again), its border sizes the
 // window and its group keeps the size, and its close button hides the panels.
@@ -440,6 +453,7 @@ TEST(DockFloating, TitleBarDragsAndDocksTheWindowAndTheFrameSizesItsGroup) {
   EXPECT_EQ(frame.Right, window->GetFrameWidth());
   EXPECT_EQ(frame.Bottom, window->GetFrameWidth());
   EXPECT_EQ(group->GetBoundsRect(), window->GetClientRect());
+  ExpectFramePainted(window);
 
   // Sizing by the bottom-right corner: the group follows and stores the size as its own.
   const TRect before = window->GetBoundsRect();
@@ -455,6 +469,7 @@ TEST(DockFloating, TitleBarDragsAndDocksTheWindowAndTheFrameSizesItsGroup) {
   EXPECT_EQ(group->GetWidth(), window->GetClientWidth());
   EXPECT_EQ(group->GetCustomWidth(), group->GetWidth());
   EXPECT_EQ(group->GetCustomHeight(), group->GetHeight());
+  ExpectFramePainted(window);
   // Moved by the layout, not by a frame drag: the custom size stays.
   const Integer customWidth = group->GetCustomWidth();
   window->SetBounds(window->GetLeft(), window->GetTop(), window->GetWidth() + 10, window->GetHeight());
@@ -475,6 +490,8 @@ TEST(DockFloating, TitleBarDragsAndDocksTheWindowAndTheFrameSizesItsGroup) {
   EXPECT_EQ(lone->GetParent(), window->GetGroup());
   // The preview follows the mouse from where the drag passed its threshold (12 pixels on).
   EXPECT_EQ(window->GetBoundsRect(), TRect(moved.Left + 89, moved.Top + 38, moved.Right + 89, moved.Bottom + 38));
+  EXPECT_EQ(window->GetGroup()->GetBoundsRect(), window->GetClientRect());
+  ExpectFramePainted(window);
 
   // Dragged by its title bar onto the site's left edge zone, the panel is docked again and the
   // emptied window goes.
