@@ -18,7 +18,8 @@ class DockingOnX11 : public EditorOnX11 {
     const std::string config = ConfigFile(FProgram);
     std::filesystem::create_directories(config.substr(0, config.rfind('/')));
     std::ofstream(config.substr(0, config.rfind('.')) + "Desktop.layout")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<docking>\n" << Items << "</docking>\n";
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<docking>\n"
+        << Items << "</docking>\n";
   }
   void Press(long X, long Y) { Xdotool({"mousemove", std::to_string(X), std::to_string(Y), "mousedown", "1"}); }
   void MoveTo(long X, long Y) { Xdotool({"mousemove", std::to_string(X), std::to_string(Y)}); }
@@ -75,15 +76,18 @@ TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
   const int shown = FWatcher->ShownWindows();
   Focus(floating);
   // The window draws its frame all round: the right and bottom edges look like the left one.
-  EXPECT_TRUE(PollUntil([&] {
-    TXwdImage screen;
-    std::string error;
-    if (!CaptureScreen(FDisplay, screen, error)) return false;
-    const int x = static_cast<int>(floating.X), y = static_cast<int>(floating.Y);
-    const int w = static_cast<int>(floating.Width), h = static_cast<int>(floating.Height);
-    const uint32_t left = screen.Pixel(x + 1, y + h / 2);
-    return left != 0 && screen.Pixel(x + w - 2, y + h / 2) == left && screen.Pixel(x + w / 2, y + h - 2) == left;
-  }, 20000)) << "the window's frame is not drawn all round";
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        TXwdImage screen;
+        std::string error;
+        if (!CaptureScreen(FDisplay, screen, error)) return false;
+        const int x = static_cast<int>(floating.X), y = static_cast<int>(floating.Y);
+        const int w = static_cast<int>(floating.Width), h = static_cast<int>(floating.Height);
+        const uint32_t left = screen.Pixel(x + 1, y + h / 2);
+        return left != 0 && screen.Pixel(x + w - 2, y + h / 2) == left && screen.Pixel(x + w / 2, y + h - 2) == left;
+      },
+      20000))
+      << "the window's frame is not drawn all round";
 
   // The bottom-right corner of the border sizes the window; its place stays (a resize parks the
   // window off the screen for a moment).
