@@ -296,6 +296,21 @@ bool ExposureOf(const SDL_SysWMmsg* Message, unsigned long& XWindow, unsigned lo
   return true;
 }
 
+bool PointerOf(const SDL_SysWMmsg* Message, bool& Button, int& X, int& Y, int& RootX, int& RootY) {
+  if (!Message || Message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = Message->msg.x11.event;
+  Button = e.type == ButtonPress || e.type == ButtonRelease;
+  if (e.type == MotionNotify) {
+    X = e.xmotion.x, Y = e.xmotion.y, RootX = e.xmotion.x_root, RootY = e.xmotion.y_root;
+    return true;
+  }
+  if (Button) {
+    X = e.xbutton.x, Y = e.xbutton.y, RootX = e.xbutton.x_root, RootY = e.xbutton.y_root;
+    return true;
+  }
+  return false;
+}
+
 bool IsShownByServer(SDL_Window* Window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

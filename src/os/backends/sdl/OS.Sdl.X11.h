@@ -87,6 +87,9 @@ unsigned long XWindowOf(SDL_Window* Window);
 unsigned long NextRequestSerial(SDL_Window* Window);
 // When Message (an SDL_SYSWMEVENT's) is an exposure: the X window it exposes and its serial.
 bool ExposureOf(const SDL_SysWMmsg* Message, unsigned long& XWindow, unsigned long& Serial);
+// When Message is pointer input (motion, or a press or release: Button): where it happened in the
+// window it was reported to (X, Y) and on the screen (RootX, RootY).
+bool PointerOf(const SDL_SysWMmsg* Message, bool& Button, int& X, int& Y, int& RootX, int& RootY);
 
 // Whether the server shows Window: mapped, and every window above it mapped too (a window
 // manager maps its frame only after the window inside it).
