@@ -318,13 +318,14 @@ TZSECustomVisualItem* TZSEForm::HitTest(const TPoint& P, Integer Purpose, TPoint
 TZSECustomFormDragger* TZSEForm::CreateDragger(const TPoint& P) {
   if (const Byte code = GetSizingCode(P)) return new TZSEFormResizer(this, ClientToScreen(P), code);
   // A maximized form or a fixed toolbar is moved too: its dragger brings back the normal size.
-  if (!CanMove()) return nullptr;
+  if (!CanMove() || GetSettingVisible()) return nullptr;
   // The body as the layout places it in the content, whatever part of it the window shows.
   const TRect m = GetBodyOffsets();
   auto content = [&](Integer V) { return MulDiv(V, GetRenderScale(), GetDisplayScale()); };
   TRect body = GetContentRect();
   body.Inflate(-content(m.Left), -content(m.Top), -content(m.Right), -content(m.Bottom));
   if (!body.Contains(ClientToContent(P))) return nullptr;
+  if (!IsDragging()) SaveRestoredBounds();
   // A form docked here is dragged out of its site unless the site keeps it.
   TPoint local;
   if (TZSEForm* docked = FindDockedFormAt(P, &local); docked && docked->GetDocked() && GetPlacementKind() == fpkNormal)

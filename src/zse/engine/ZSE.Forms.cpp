@@ -776,6 +776,23 @@ void TZSEForm::ApplyLayoutConstraints() {
   --FConstraintDepth;
 }
 
+void TZSEForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
+  // The design desktop sizes its forms by their limits itself.
+  if (TZSEDesigner::IsDesigning()) {
+    TZSEBaseForm::ChangeDpi(DPI, Suggested);
+    return;
+  }
+  TObjectHolder<TSizeConstraints> none(Create<TSizeConstraints>());
+  GetConstraints()->Assign(none.Get());
+  try {
+    TZSEBaseForm::ChangeDpi(DPI, Suggested);
+  } catch (...) {
+    ApplyLayoutConstraints();
+    throw;
+  }
+  ApplyLayoutConstraints();
+}
+
 void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {
   TZSEBaseForm::HandleNotification(Code, Argument);
   switch (Code) {
@@ -785,7 +802,7 @@ void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {
     case ZSEFormNotifySkinLoaded:
       FLayout->SkinLoaded();
       break;
-    case ZSEFormNotifyResetStoredSizes:
+    case ZSEFormNotifyResized:
       FLayout->ResetStoredSizes();
       break;
     case ZSEFormNotifyBeginUpdate:

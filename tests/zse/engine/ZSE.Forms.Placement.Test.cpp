@@ -1128,6 +1128,25 @@ TEST(FormResize, OnlyTheFrameMovesUntilTheSizeIsApplied) {
   Free(form);
 }
 
+// An applied resize makes the layout forget the sizes of its hidden items: a panel hidden before
+// it comes back at the size the new layout gives it.
+TEST(FormResize, AnAppliedResizeForgetsTheStoredSizes) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  form->SetBounds(100, 100, 200, 80);
+  auto* panel = Create<TZSELayoutItem>();
+  panel->GetSizeMinimal()->SetHeight(20);
+  panel->SetParent(form->GetLayout());
+  form->SetFormVisible(true);
+  panel->SetVisible(false);
+  ASSERT_FALSE(panel->GetStoredSize().IsZero());
+  auto* resizer = new TZSEFormResizer(form, TPoint(300, 110), 3);
+  resizer->Move(TPoint(340, 110));
+  resizer->Finish();
+  delete resizer;
+  EXPECT_TRUE(panel->GetStoredSize().IsZero());
+  Free(form);
+}
+
 }  // namespace
 
 #include "zse/engine/ZSE.Manager.h"
@@ -1159,6 +1178,30 @@ TEST(FormDpi, AMoveToAMonitorOfAnotherDpiScalesTheFormAndItsContent) {
   SetMonitors(saved);
   EXPECT_EQ(form->GetCurrentDpi(), 96);
   EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 300, 180));
+  Free(form);
+}
+
+// A form whose layout fixes its size takes that size at the new DPI both ways: the old DPI's
+// limits do not hold it back.
+TEST(FormDpi, AFixedSizeFormKeepsItsSizeAcrossAMoveToAnotherDpi) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* body = Create<TZSELayoutItem>();
+  body->SetAlignment(laClient);
+  body->GetSizeMinimal()->SetValue(TSize(200, 80));
+  body->GetSizeMaximal()->SetValue(TSize(200, 80));
+  body->SetParent(form->GetLayout());
+  form->SetBounds(100, 100, 200, 80);
+  form->SetFormVisible(true);
+  ASSERT_EQ(form->GetConstraints()->GetMaxWidth(), 200);
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> sharper = saved;
+  sharper[0].Dpi = 144;
+  SetMonitors(sharper);
+  EXPECT_EQ(form->GetBoundsRect().Size(), TSize(300, 120));
+  EXPECT_EQ(form->GetConstraints()->GetMinWidth(), 300);
+  SetMonitors(saved);
+  EXPECT_EQ(form->GetBoundsRect().Size(), TSize(200, 80));
+  EXPECT_EQ(form->GetConstraints()->GetMaxHeight(), 80);
   Free(form);
 }
 
@@ -1502,6 +1545,19 @@ TEST_F(FormState, AMaximizedFormOrAFixedToolbarIsDraggedBackToItsNormalSize) {
   // Locked, nothing is dragged.
   Form->SetLocked(true);
   EXPECT_EQ(Form->CreateDragger(TPoint(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2)), nullptr);
+}
+
+// A drag of a form in its normal state starts by keeping its bounds as those a maximize or a
+// toolbar state gives back.
+TEST_F(FormState, ADragOfANormalFormKeepsItsBoundsToComeBackTo) {
+  Form->SetFormVisible(true);
+  Form->SetBounds(130, 90, 200, 100);
+  const TRect before = Form->GetBoundsRect();
+  ASSERT_NE(Form->GetRestoredBounds(), before);
+  TZSECustomFormDragger* dragger = Form->CreateDragger(TPoint(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2));
+  ASSERT_NE(dragger, nullptr);
+  EXPECT_EQ(Form->GetRestoredBounds(), before);
+  delete dragger;
 }
 
 // The root layout's size limits bound the window: a fixed-size form keeps its size, offers no
