@@ -465,6 +465,8 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   TZCLSize* FInitialSize;
   TRect FAppBarRect;
   bool FAppBarRegistered = false;
+  // The window's owner, taken away while it is registered as a bar.
+  HWND FAppBarOwner = nullptr;
   bool FAppBarPositioning = false;
   // The steps that follow a new master (or none): the window's owner (NewWindow: a window made
   // for it), fit, opacity, visibility.

@@ -517,6 +517,30 @@ TEST(ZseFormAppBar, AFixedToolbarHoldsItsStripOfTheWorkArea) {
   EXPECT_EQ(monitor->GetWorkareaRect(), work) << "nor one that went away";
 }
 
+// A registered bar keeps no entry in the task bar: it loses its owner and becomes a tool window
+// until it leaves the mode, then both come back.
+TEST(ZseFormAppBar, ARegisteredBarIsAToolWindowWithoutOwner) {
+  auto* owner = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  owner->SetBounds(400, 300, 200, 100);
+  owner->SetVisible(true);
+  auto* bar = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  bar->SetBounds(100, 100, 300, 30);
+  bar->SetVisible(true);
+  const HWND h = bar->GetHandle();
+  SetWindowLongPtr(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->GetHandle()));
+  ASSERT_FALSE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
+  bar->DockToEdge(2);
+  ASSERT_TRUE(bar->GetAppBarRegistered());
+  EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
+  EXPECT_EQ(GetWindowLongPtr(h, GWLP_HWNDPARENT), 0);
+  bar->GetToolBar()->SetPinMode(2);
+  ASSERT_FALSE(bar->GetAppBarRegistered());
+  EXPECT_FALSE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
+  EXPECT_EQ(GetWindowLongPtr(h, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(owner->GetHandle()));
+  Free(bar);
+  Free(owner);
+}
+
 TEST_F(FormState, ToolbarModeIsStoredAndComesBack) {
   const TRect normal = Form->GetBoundsRect();
   Form->SetFormVisible(true);
