@@ -656,7 +656,7 @@ TZSEForm::TZSEForm(TComponent* AOwner) : TZSEBaseForm(AOwner) {
   SetKeyPreview(true);
   SetShowHint(true);
   SetTabStop(true);
-  FDropTarget = Create<TZCLDropTarget>(static_cast<TComponent*>(this));
+  FDropTarget = Create<TZSEFormDropTarget>(static_cast<TComponent*>(this));
   FDropTarget->SetTarget(this);
   FDropTarget->OnOver = {this, &TZSEForm::DropOver};
   FDropTarget->OnScroll = {this, &TZSEForm::DropScroll};

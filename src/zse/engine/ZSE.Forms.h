@@ -598,6 +598,17 @@ class TZSEGlobalStateController : public TComponent {
 
 TZSEGlobalStateController* GlobalStateController();
 
+// The skin form's drop target: a drag scrolls the element under it, from the edges of that
+// element.
+class TZSEFormDropTarget : public TZCLDropTarget {
+  ZCL_CLASS(TZSEFormDropTarget, TZCLDropTarget)
+ public:
+  using TZCLDropTarget::TZCLDropTarget;
+  // The drop element's rectangle in the form's client coordinates while it is one; else the
+  // form's client rectangle.
+  TRect GetAutoScrollRect() override;
+};
+
 // A skin form with its layout tree. It routes pointer, keyboard, wheel, hint, gesture, context-menu
 // and drop input to the skin element under the pointer or with the focus, and starts a user move
 // or resize of the form on a press that no element takes.
