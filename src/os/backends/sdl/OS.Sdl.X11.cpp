@@ -429,11 +429,9 @@ void SetThemeVariant(SDL_Window* Window, bool Dark) {
 }
 
 void SetSkipTaskbar(SDL_Window* Window, bool Skip) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  ::Display* dpy = info.info.x11.display;
-  const ::Window window = info.info.x11.window;
+  auto* dpy = static_cast<::Display*>(DisplayOf(Window));
+  const ::Window window = XWindowOf(Window);
+  if (!dpy || !window) return;
   const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
   const Atom skip = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
   XWindowAttributes attributes;
