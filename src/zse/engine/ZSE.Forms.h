@@ -40,9 +40,9 @@ constexpr Integer ZSEFormNotifySkinUnloading = 6;
 constexpr Integer ZSEFormNotifySkinLoaded = 7;
 // The form's Visible changed (the argument: the form); a dock site learns it for its docked form.
 constexpr Integer ZSEFormNotifyVisibilityChanged = 8;
-// Around a move, dock or a user's resize being applied (the argument of the first, when it has
-// one: the new TRect*): the place anchors follow the bounds in between, and at the end every item
-// of a skin form's layout forgets its stored size.
+// Around a user's resize being applied (the argument of the first: the new TRect*): the place
+// anchors follow the bounds in between, and at the end every item of a skin form's layout forgets
+// its stored size.
 constexpr Integer ZSEFormNotifyResizing = 9;
 constexpr Integer ZSEFormNotifyResized = 10;
 constexpr Integer ZSEFormNotifyBeginUpdate = 11;
