@@ -703,6 +703,17 @@ TEST_F(TManagerFixture, EveryFormLoadsItsOwnLayoutAndABrokenOneFailsTheLoad) {
   EXPECT_EQ(SkinManager()->GetFormCount(), Forms);
 }
 
+namespace {
+
+// The textured item "Box" of the loaded form "Main", or null.
+TZSELayoutTexture* LoadedBox() {
+  auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(u"Main"));
+  TZSELayoutCustomItem* item = nullptr;
+  return form && form->GetLayout()->FindItem(u"Box", item) ? dynamic_cast<TZSELayoutTexture*>(item) : nullptr;
+}
+
+}  // namespace
+
 // A load gives the elements it makes the program's colour schema, and a later load under the
 // default one gives new elements none: a load that leaves the default out must not leave out
 // another.
@@ -722,11 +733,7 @@ TEST_F(TManagerFixture, LoadedElementsTakeTheProgramsColorSchema) {
   for (const TZCLColorSchema& schema : {TZCLColorSchema::Default(), green, TZCLColorSchema::Default()}) {
     TZCLApplication::SetColorSchema(schema);
     SkinManager()->LoadFromSkin(skin.get());
-    auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(u"Main"));
-    ASSERT_NE(form, nullptr);
-    TZSELayoutCustomItem* item = nullptr;
-    ASSERT_TRUE(form->GetLayout()->FindItem(u"Box", item));
-    auto* loaded = dynamic_cast<TZSELayoutTexture*>(item);
+    TZSELayoutTexture* loaded = LoadedBox();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetColor()->GetColorSchema(), schema) << int(schema.Hue);
     EXPECT_EQ(loaded->GetColor()->GetValue() == Red, !schema.IsAssigned()) << int(schema.Hue);
@@ -775,26 +782,23 @@ TEST_F(TManagerFixture, LayoutTexturesDrawTheThemeTextureTheyLink) {
   SkinManager()->LoadFromSkin(empty.get());
 
   SkinManager()->LoadFromSkin(skin.get());
-  auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(u"Main"));
-  ASSERT_NE(form, nullptr);
-  TZSELayoutCustomItem* item = nullptr;
-  ASSERT_TRUE(form->GetLayout()->FindItem(u"Box", item));
-  auto* loaded = dynamic_cast<TZSELayoutTexture*>(item);
+  TZSELayoutTexture* loaded = LoadedBox();
   ASSERT_NE(loaded, nullptr);
+  TZSELayout* layout = loaded->GetLayout();
   auto* linked =
       dynamic_cast<TZCLResourceTexture*>(items->FindResource(u"Skin.Back", TZCLResourceTexture::StaticClass()));
   ASSERT_NE(linked, nullptr);
   EXPECT_EQ(loaded->GetTexture()->GetReference(), linked);
-  EXPECT_EQ(LayoutCentre(form->GetLayout()), RedValue);
+  EXPECT_EQ(LayoutCentre(layout), RedValue);
 
   FillTexture(linked, Blue);
-  EXPECT_EQ(LayoutCentre(form->GetLayout()), BlueValue);
+  EXPECT_EQ(LayoutCentre(layout), BlueValue);
 
   items->Delete(items->FindItem(u"Skin.Back")->GetIndex());
   EXPECT_EQ(loaded->GetTexture()->GetReference(), nullptr);
-  EXPECT_EQ(LayoutCentre(form->GetLayout()) >> 24, 0u);
+  EXPECT_EQ(LayoutCentre(layout) >> 24, 0u);
   auto* again = static_cast<TZCLResourceTexture*>(items->Add(u"Skin.Back", TZSETexture::StaticClass()));
   EXPECT_EQ(loaded->GetTexture()->GetReference(), again);
   FillTexture(again, Green);
-  EXPECT_EQ(LayoutCentre(form->GetLayout()), GreenValue);
+  EXPECT_EQ(LayoutCentre(layout), GreenValue);
 }
