@@ -92,11 +92,17 @@ TEXTS = {
     ("Actions", "Tabs.ScrollUp"): "Next Tabs",
     ("Actions", "Visuals.VisualMenu"): "Visualization Menu",
     ("DSPDialog", "lbPreamp"): "Preamp",
+    ("OptionsFrameLang", "Caption"): "Language",
     ("OptionsFrameLang", "L2"): "Main languages",
     ("OptionsFrameLang", "L3"): "Additional languages",
     ("ZEPH", "acVisualExitFromFullScreen"): "Exit Full Screen",
     ("ZEPH", "N7"): "Scheduler",
     ("ZEPH", "N20"): "Playback Queue",
+    # Hints of the statistics line (count / duration / size): the totals, what remains to be
+    # played, the selection.
+    ("ZEPH", "N141"): "Files / duration / size",
+    ("ZEPH", "N142"): "Remaining files / duration / size",
+    ("ZEPH", "N143"): "Selected files / duration / size",
     ("ZEPHML.Controls", "Customize"): "Customize...",
     ("ZEPHML.Controls", "None"): "(None)",
     ("ZEPHML.Controls", "ResetAllFilters"): "Reset All Filters",
@@ -105,6 +111,135 @@ TEXTS = {
     ("ZEPHSETextureEditorForm", "M2"): "Reset",
     ("ZEPHSETextureEditorForm", "M3"): "Frame:",
 }
+
+# The macro legend of the templates (subsystem 12): the submenu captions by category number
+# (section "Templates.Categories") and, after each macro's name, its description (section
+# "Templates", key the macro's name). The names are those registered by the template factories'
+# units below; each needs a description here.
+TEMPLATE_SECTION = "Templates"
+TEMPLATE_CATEGORIES = {
+    0: "General",
+    1: "Letter Case",
+    2: "Conditions",
+    3: "Text",
+    10: "Tags",
+    11: "File",
+    20: "Library",
+}
+TEMPLATE_UNITS = (
+    "src/zcl/base/ZCL.Expressions.FormatString.cpp",
+    "src/zeph/media/ZBL.FileInfo.Formatter.cpp",
+    "src/zeph/media/ZEPH.FileInfo.Formatter.cpp",
+    "src/zeph/media/ZTL.Editor.Tools.cpp",
+    "src/zeph/playlists/ZEPH.Playlists.Storage.Helpers.cpp",
+)
+# RegisterMacro(u"Name", ...) and RegisterFunction(u"Name", ...); the rows of a macro table
+# {u"Name", u"Alias" or nullptr, field or category, ...}.
+TEMPLATE_REGISTERED = re.compile(r'\bRegister(?:Macro|Function(?:WithoutArgs)?)\(\s*' + STRING)
+TEMPLATE_TABLE_ROW = re.compile(r'\{\s*' + STRING + r'\s*,\s*(?:u"\w+"|nullptr)\s*,\s*(?:fit|zfc)\w+')
+TEMPLATE_TEXTS = {
+    # general
+    "Custom": " - the entry's custom text",
+    "Dec": "(Value, Step) - the number less the step",
+    "Inc": "(Value, Step) - the number plus the step",
+    "Random": " - a random number",
+    "Today": " - today's date",
+    "Value": " - the value being edited",
+    # letter case
+    "Caps": "(Text) - every word capitalized",
+    "Caps2": "(Text) - every word capitalized, other letters kept",
+    "Low": "(Text) - lower case",
+    "Up": "(Text) - upper case",
+    # conditions
+    "Case": "(Value, Match1, Result1, ...) - the result of the first match",
+    "IF": "(Condition, Then, Else) - Then when the condition is not empty",
+    "IFEqual": "(A, B, Then, Else) - Then when A equals B",
+    "IFGreater": "(A, B, Then, Else) - Then when A is greater than B",
+    "IFGreaterOrEqual": "(A, B, Then, Else) - Then when A is greater than or equal to B",
+    # text
+    "Char": "(Code) - the character of the code",
+    "CleanTitle": "(Text) - the title cleaned of noise",
+    "Detransliterate": "(Text) - Latin letters back to Cyrillic",
+    "Format": "(Pattern, Value) - the value formatted",
+    "Length": "(Text) - the number of characters",
+    "PrefixToTail": "(Text) - a leading \"The\" or \"A\" moved to the end",
+    "PrefixTrim": "(Text) - a leading \"The\" or \"A\" removed",
+    "Remove": "(Text, What, ...) - the text without the given parts",
+    "Replace": "(Text, What, With) - every What replaced by With",
+    "ReplaceEx": "(Text, What1, With1, ...) - several replacements in turn",
+    "StrCopy": "(Text, Start, Count) - Count characters from Start",
+    "StrLeft": "(Text, Count) - the first characters",
+    "StrPos": "(What, Text) - the position of What in the text",
+    "StrRight": "(Text, Count) - the last characters",
+    "StrTrim": "(Text) - without leading and trailing spaces",
+    "StrTrimDiacritic": "(Text) - without diacritics",
+    "Transliterate": "(Text) - Cyrillic letters in Latin",
+    # tags
+    "Album": " - album",
+    "AlbumArtist": " - album artist",
+    "AlbumGain": " - album gain",
+    "Artist": " - artist",
+    "BitDepth": " - bits per sample",
+    "Bitrate": " - bitrate",
+    "BPM": " - beats per minute",
+    "Catalog": " - catalog number",
+    "Channels": " - channels",
+    "Comment": " - comment",
+    "Composer": " - composer",
+    "Conductor": " - conductor",
+    "Copyright": " - copyright",
+    "CueSheet": " - cue sheet",
+    "DiskNumber": " - disc number",
+    "DiskTotal": " - number of discs",
+    "Duration": " - duration",
+    "EncodedBy": " - encoded by",
+    "Genre": " - genre",
+    "Index": " - position in the list",
+    "ISRC": " - ISRC",
+    "Link": " - link",
+    "Lyricist": " - lyricist",
+    "Lyrics": " - lyrics",
+    "Mood": " - mood",
+    "Publisher": " - publisher",
+    "SampleRate": " - sample rate",
+    "Title": " - title",
+    "Total": " - number of entries in the list",
+    "TrackGain": " - track gain",
+    "TrackNumber": " - track number",
+    "TrackTotal": " - number of tracks",
+    "Year": " - year",
+    # file
+    "ExtractFileExt": "(FileName) - the extension",
+    "FileCreatedDate": " - date the file was created",
+    "FileCreatedDateAndTime": " - date and time the file was created",
+    "FileCreatedTime": " - time the file was created",
+    "FileDir": " - folder of the file",
+    "FileFormat": " - file format",
+    "FileModifiedDate": " - date the file was modified",
+    "FileModifiedDateAndTime": " - date and time the file was modified",
+    "FileModifiedTime": " - time the file was modified",
+    "FileName": " - file name",
+    "FileParentDir": "(Levels) - the last folders of the file's path",
+    "FileSize": " - file size",
+    "RemoveFileExt": "(FileName) - the name without its extension",
+    # library
+    "LastPlayDate": " - date last played",
+    "LastPlayTime": " - time last played",
+    "Mark": " - mark",
+    "PlayCount": " - play count",
+    "Rating": " - rating",
+}
+
+
+def template_names():
+    """The macro and function names that the template factories register."""
+    names = set()
+    for unit in TEMPLATE_UNITS:
+        with open(os.path.join(ROOT, unit), encoding="utf-8") as f:
+            text = f.read()
+        names.update(unescape(m.group(1)) for m in TEMPLATE_REGISTERED.finditer(text))
+        names.update(unescape(m.group(1)) for m in TEMPLATE_TABLE_ROW.finditer(text))
+    return names
 
 
 def unescape(text):
@@ -216,6 +351,12 @@ def requests():
         blank.add(key)
     for key, caption in list(CAPTIONS.items()) + list(TEXTS.items()):
         texts[key] = caption
+    # The legend reads these by computed keys: one entry for each category and each registered name.
+    for number, caption in TEMPLATE_CATEGORIES.items():
+        texts[(TEMPLATE_SECTION + ".Categories", str(number))] = caption
+    for name in template_names():
+        texts[(TEMPLATE_SECTION, name)] = TEMPLATE_TEXTS.get(name, "")
+        blank.add((TEMPLATE_SECTION, name))
     return texts, conflicts, crossings, blank, unknown
 
 
@@ -297,7 +438,7 @@ def main():
             os.path.relpath(TARGET, ROOT), "\n  ".join("[%s] %s" % k for k in sorted(missing))))
     empty = sorted(k for k in blank if (k[0].lower(), k[1].lower()) in present and not present[(k[0].lower(), k[1].lower())])
     if empty:
-        failures.append("texts read with no built-in text that %s leaves empty (add them to TEXTS):\n  %s" % (
+        failures.append("texts read with no built-in text that %s leaves empty (add them to TEXTS or TEMPLATE_TEXTS):\n  %s" % (
             os.path.relpath(TARGET, ROOT), "\n  ".join("[%s] %s" % k for k in empty)))
     if unknown:
         failures.append("texts read from a section the writer cannot name (add it to COMPUTED_SECTIONS):\n  " +

@@ -12,6 +12,8 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Menus.h"
 
 namespace {
 
@@ -1298,6 +1300,11 @@ void TControl::DeclareProperties(TClassDeclaration<TControl>& D) {
   D.Property(u"ParentShowHint", &TControl::GetParentShowHint, &TControl::SetParentShowHint).Default(true);
   D.Property(u"ShowHint", &TControl::GetShowHint, &TControl::SetShowHint).Default(false);
   D.Property(u"Visible", &TControl::GetVisible, &TControl::SetVisible).Default(true);
+  // Public here; a control that offers them publishes them.
+  D.Property(u"Action", &TControl::GetAction, &TControl::SetAction).Visibility(mvPublic);
+  D.Property(u"PopupMenu", &TControl::GetPopupMenu<TPopupMenu>, &TControl::SetPopupMenu<TPopupMenu>)
+      .Visibility(mvPublic);
+  D.Event(u"OnContextPopup", &TControl::OnContextPopup).Visibility(mvPublic);
   D.Event(u"OnClick", &TControl::OnClick).Visibility(mvPublic);
   D.Event(u"OnDblClick", &TControl::OnDblClick).Visibility(mvPublic);
   D.Event(u"OnMouseDown", &TControl::OnMouseDown).Visibility(mvPublic);

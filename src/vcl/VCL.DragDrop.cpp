@@ -65,7 +65,7 @@ void DragTo(const TPoint& P) {
     target->DragOver(G.Source->GetDragControl(), p.X, p.Y, state, accept);
   }
   G.Accepted = target && accept;
-  SetDragCursor(G.Accepted ? crDrag : crNoDrop);
+  SetDragCursor(G.Accepted ? G.Source->GetDragCursor() : crNoDrop);
 }
 
 void Finish(bool Drop) {
@@ -165,6 +165,12 @@ void TDragDropSupport::BeginDrag(bool Immediate, Integer Threshold) {
   if (auto* win = dynamic_cast<TWinControl*>(FDragControl))
     if (win->HandleAllocated()) SetCapture(win->GetHandle());
   if (Immediate) StartDragging(G.Start);
+}
+
+bool TDragDropSupport::BeginAutoDrag() {
+  if (FDragMode != dmAutomatic || !FDragControl->GetEnabled() || G.Source) return false;
+  BeginDrag(true);
+  return true;
 }
 
 void TDragDropSupport::EndDrag(bool Drop) {

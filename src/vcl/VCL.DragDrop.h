@@ -9,6 +9,9 @@
 #include "vcl/VCL.Controls.h"
 
 enum TDragState : Byte { dsDragEnter, dsDragLeave, dsDragMove };
+// dmAutomatic: a left button press on the control begins a drag at once.
+enum TDragMode : Byte { dmManual, dmAutomatic };
+ZCL_ENUM(TDragMode, dmManual, dmAutomatic);
 
 // Source is the control that began the drag. X and Y are client coordinates of Sender.
 using TStartDragEvent = TDelegate<void(TObject* Sender)>;
@@ -32,6 +35,14 @@ class TDragDropSupport {
   // True from BeginDrag (also while pending) to the end of the drag.
   bool Dragging() const;
   TControl* GetDragControl() const { return FDragControl; }
+  // The cursor shown while a drag this control began is over a target that accepts it.
+  TCursor GetDragCursor() const { return FDragCursor; }
+  void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+  TDragMode GetDragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode Value) { FDragMode = Value; }
+  // With dmAutomatic (and the control enabled) begins the drag a left button press asks for;
+  // True when it did, and the press is then the drag's, not the control's.
+  bool BeginAutoDrag();
 
   TStartDragEvent OnStartDrag;
   TDragOverEvent OnDragOver;
@@ -47,6 +58,8 @@ class TDragDropSupport {
 
  private:
   TControl* FDragControl;
+  TCursor FDragCursor = crDrag;
+  TDragMode FDragMode = dmManual;
 };
 
 namespace DragManager {
@@ -54,7 +67,7 @@ namespace DragManager {
 TDragDropSupport* Source();
 // True once the threshold was passed (or the drag began at once).
 bool Active();
-// The cursor the drag shows now: crDrag over an accepting target, else crNoDrop.
+// The cursor the drag shows now: the source's DragCursor over an accepting target, else crNoDrop.
 TCursor Cursor();
 // The target under the pointer (accepting or not), or null.
 TDragDropSupport* Target();

@@ -106,6 +106,10 @@ TEST_F(PreviewTest, SkinActionsAreUpdatedWhileTheEditorIdles) {
   auto* toggle = ::Create<TZSEToggleContainerVisibilityAction>(Main());
   toggle->SetName(u"acToggleEqualizer");
   toggle->SetItem(child->GetLayout());
+  // A skin's own toggle is one of its providers, which no form owns.
+  auto* skinToggle = static_cast<TZSEToggleContainerVisibilityAction*>(
+      SkinManager()->CreateProvider(u"acSkinToggle", TZSEToggleContainerVisibilityAction::StaticClass()));
+  skinToggle->SetItem(child->GetLayout());
   auto* plain = ::Create<TZSEAction>(Main());
   plain->SetName(u"acCounted");
   GUpdates = 0;
@@ -120,6 +124,9 @@ TEST_F(PreviewTest, SkinActionsAreUpdatedWhileTheEditorIdles) {
   EXPECT_EQ(toggle->GetChecked(), child->GetSceneVisible());
   EXPECT_EQ(toggle->GetStateIndex(), child->GetSceneVisible() ? 1 : 0);
   EXPECT_GT(GUpdates, 0);
+  EXPECT_EQ(skinToggle->GetForm(), child);
+  EXPECT_TRUE(skinToggle->GetEnabled());
+  Free(skinToggle);
   Free(plain);
   Free(toggle);
 }

@@ -537,7 +537,7 @@ String zcCapitalizeWords(StringView S, bool KeepOtherLetters) {
   return result;
 }
 
-String zcUpperCaseFirstLetter(StringView S) {
+String zcSentenceCase(StringView S) {
   String result = zcLowerCase(S);
   for (Char& c : result) {
     const Char u = zcCharUpper(c);

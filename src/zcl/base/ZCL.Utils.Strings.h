@@ -143,7 +143,9 @@ String zcLowerCase(StringView S);
 Char zcCharUpper(Char C);
 Char zcCharLower(Char C);
 String zcCapitalizeWords(StringView S, bool KeepOtherLetters = false);
-String zcUpperCaseFirstLetter(StringView S);
+// S lower-cased, then its first character that has a different upper-case form upper-cased:
+// "(beta) TOOLS" gives "(Beta) tools".
+String zcSentenceCase(StringView S);
 bool zcIsWordDelimiter(Char C);
 
 // Without leading and trailing characters below code 33.

@@ -318,6 +318,7 @@ const TMessageTable& TZCLCustomForm::MessageTable() {
   static const TMessageTable table(&inherited::MessageTable(),
                                    {VCL_MESSAGE(CM_RECREATEWND, &TZCLCustomForm::CMRecreateWnd),
                                     VCL_MESSAGE(CM_SHOWINGCHANGED, &TZCLCustomForm::CMShowingChanged),
+                                    VCL_MESSAGE(CM_FONTCHANGED, &TZCLCustomForm::CMFontChanged),
                                     VCL_MESSAGE(WM_ENTERMENULOOP, &TZCLCustomForm::WMEnterMenuLoop),
                                     VCL_MESSAGE(WM_EXITMENULOOP, &TZCLCustomForm::WMExitMenuLoop),
                                     VCL_MESSAGE(WM_NCACTIVATE, &TZCLCustomForm::WMNCActivate)});
@@ -532,6 +533,11 @@ void TZCLCustomForm::WndProc(TMessage& Message) {
 
 void TZCLCustomForm::CMRecreateWnd(TMessage& Message) {
   if (FLoadingPosition > 0) return;
+  InheritedMessage(inherited::MessageTable(), Message);
+}
+
+void TZCLCustomForm::CMFontChanged(TMessage& Message) {
+  if (IsInitialized()) ApplyColors();
   InheritedMessage(inherited::MessageTable(), Message);
 }
 

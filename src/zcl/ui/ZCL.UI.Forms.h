@@ -162,6 +162,7 @@ class TZCLCustomForm : public TZCLBasicForm, public IZCLResourceProvider, public
   void AdjustClientRect(TRect& Rect) override;
   void WndProc(TMessage& Message) override;
 
+  void CMFontChanged(TMessage& Message);
   void CMRecreateWnd(TMessage& Message);
   void CMShowingChanged(TMessage& Message);
   void WMEnterMenuLoop(TMessage& Message);

@@ -619,12 +619,7 @@ String BackgroundCaptionFromForm(const String& FormCaption) {
     skip = 1;
   }
   if (at != String::npos) {
-    text = AnsiLowerCase(text.substr(at + skip));
-    for (Char& c : text)
-      if (c != u' ') {
-        c = AnsiUpperCase(String(1, c))[0];
-        break;
-      }
+    text = zcSentenceCase(text.substr(at + skip));
   }
   return zcTrim(text);
 }

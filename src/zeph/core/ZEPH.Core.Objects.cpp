@@ -21,7 +21,10 @@ bool IsWordDelimiter(Char C) {
 // A buffer handed in by a plugin: Count characters when they can be read, else empty text.
 String BufferText(const Char* Chars, Integer Count) {
   if (!Chars) return String();
-  if (Count < 0) return String(Chars);
+  if (Count < 0) {
+    String text;
+    return zcReadZeroTerminatedText(Chars, static_cast<size_t>(MaxInt), text) ? text : String();
+  }
   if (Count == 0 || !zcIsMemoryReadable(Chars, static_cast<size_t>(Count) * sizeof(Char))) return String();
   return String(Chars, static_cast<size_t>(Count));
 }
@@ -48,17 +51,6 @@ String CapitalizeWords(const String& Text) {
   return result;
 }
 
-String SentenceCase(const String& Text) {
-  String result = AnsiLowerCase(Text);
-  for (Char& c : result) {
-    const String upper = AnsiUpperCase(StringView(&c, 1));
-    if (upper.size() == 1 && upper[0] != c) {
-      c = upper[0];
-      break;
-    }
-  }
-  return result;
-}
 }  // namespace
 
 // ---- string --------------------------------------------------------------------------------------
@@ -141,7 +133,7 @@ HRESULT TZEPHStringAdapter::ChangeCase(Integer Mode) {
       case 1: FText = AnsiLowerCase(FText); break;
       case 2: FText = AnsiUpperCase(FText); break;
       case 3: FText = CapitalizeWords(FText); break;
-      case 4: FText = SentenceCase(FText); break;
+      case 4: FText = zcSentenceCase(FText); break;
       default: return E_INVALIDARG;
     }
     FHash = 0;

@@ -5,6 +5,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 
 // ---- property list -------------------------------------------------------------------------------
@@ -386,9 +387,9 @@ HRESULT TZEPHFileStreamAdapterEx::GetClipping(Int64& Offset, Int64& Size) {
 
 HRESULT TZEPHFileStreamAdapterEx::GetFileName(IPtr<IZEPHString>& S) {
   try {
-    TStream* stream = TZCLStreamWrapper::Unwrap(FSource);
-    if (!stream || !stream->InheritsFrom(TFileStream::StaticClass())) return E_FAIL;
-    S = MakePluginString(static_cast<TFileStream*>(stream)->GetFileName());
+    String name;
+    if (!TZCLFileStream::GetFileName(FSource, name)) return E_FAIL;
+    S = MakePluginString(name);
     return S_OK;
   } catch (...) {
     return E_UNEXPECTED;

@@ -10,6 +10,7 @@
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Threading.Sorting.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -1996,4 +1997,38 @@ Integer TZDLDataTable::CountFieldsIn(const TZDLFields* List) const {
 
 bool TZDLDataTable::HasField(TZDLField* Field) const {
   return Field && Field->GetIndex() >= 0 && Field->GetIndex() < FFieldCount && FFields[static_cast<size_t>(Field->GetIndex())] == Field;
+}
+
+// ---- published properties --------------------------------------------------------------------
+
+void TZDLFieldFilter::DeclareProperties(TClassDeclaration<TZDLFieldFilter>& D) {
+  using T = TZDLFieldFilter;
+  D.Property(u"Field", &T::GetField, &T::SetField);
+  D.Property(u"Operation", &T::GetOperation, &T::SetOperation).Default(ffoEquals);
+  D.Property(u"Value", &T::Value, &T::Value);
+  D.Property(u"Value2", &T::GetValue2, &T::SetValue2);
+}
+
+void TZDLFieldFilterByArray::DeclareProperties(TClassDeclaration<TZDLFieldFilterByArray>& D) {
+  using T = TZDLFieldFilterByArray;
+  D.Property(u"Field", &T::GetField, &T::SetField);
+}
+
+void TZDLFieldFilterGroup::DeclareProperties(TClassDeclaration<TZDLFieldFilterGroup>& D) {
+  using T = TZDLFieldFilterGroup;
+  D.Property(u"Operation", &T::GetOperation, &T::SetOperation).Default(fgoOR);
+}
+
+void TZDLFilter::DeclareProperties(TClassDeclaration<TZDLFilter>& D) {
+  using T = TZDLFilter;
+  D.Property(u"GroupBy", &T::GetGroupBy);
+  D.Property(u"Limit", &T::GetLimit, &T::SetLimit).Default(0);
+  D.Property(u"SortBy", &T::GetSortBy);
+  D.Property(u"Start", &T::GetStart, &T::SetStart).Default(0);
+}
+
+void RegisterFilterClasses() {
+  RegisterPropertiesLazily<TZDLFieldFilter>();
+  RegisterPropertiesLazily<TZDLFieldFilterByArray>();
+  RegisterPropertiesLazily<TZDLFilter>();
 }

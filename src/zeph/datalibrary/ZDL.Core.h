@@ -113,7 +113,10 @@ enum TZDLFieldFilterOperation : Byte {
   ffoEquals, ffoNotEquals, ffoBetween, ffoLessThan, ffoLessThanOrEquals, ffoGreaterThan,
   ffoGreaterThanOrEquals, ffoContains, ffoBeginsWith, ffoEndsWith, ffoLastDays
 };
+ZCL_ENUM(TZDLFieldFilterOperation, ffoEquals, ffoNotEquals, ffoBetween, ffoLessThan, ffoLessThanOrEquals,
+         ffoGreaterThan, ffoGreaterThanOrEquals, ffoContains, ffoBeginsWith, ffoEndsWith, ffoLastDays);
 enum TZDLFieldFilterGroupOperation : Byte { fgoOR, fgoAND, fgoNOTOR, fgoNOTAND };
+ZCL_ENUM(TZDLFieldFilterGroupOperation, fgoOR, fgoAND, fgoNOTOR, fgoNOTAND);
 
 String FieldFilterOperationText(TZDLFieldFilterOperation Operation);
 String FieldFilterGroupOperationText(TZDLFieldFilterGroupOperation Operation);
@@ -157,6 +160,7 @@ class TZDLFieldFilter : public TZDLCustomFieldFilter {
   using TZDLCustomFieldFilter::TZDLCustomFieldFilter;
   void WriteText(String& Builder) const override;
   void Load(TZCLXMLNode* Node) override;
+  static void DeclareProperties(TClassDeclaration<TZDLFieldFilter>& D);
   void Save(TZCLXMLNode* Node) override;
   TZDLCustomFieldFilter* CreateSame(TZDLDataProvider* AProvider) const override;
   bool Match(TZDLDataTableRow* Row, Integer Today) override;
@@ -196,6 +200,7 @@ class TZDLFieldFilterByArray : public TZDLCustomFieldFilter {
  public:
   TZDLFieldFilterByArray(TZDLDataProvider* AProvider, TZDLField* AField = nullptr);
   ~TZDLFieldFilterByArray() override;
+  static void DeclareProperties(TClassDeclaration<TZDLFieldFilterByArray>& D);
   void WriteText(String& Builder) const override;
   // No XML form: ENotSupportedException "<ClassName>.Load" / ".Save".
   void Load(TZCLXMLNode* Node) override;
@@ -225,6 +230,7 @@ class TZDLFieldFilterGroup : public TZDLCustomFieldFilter {
  public:
   using TZDLCustomFieldFilter::TZDLCustomFieldFilter;
   ~TZDLFieldFilterGroup() override;
+  static void DeclareProperties(TClassDeclaration<TZDLFieldFilterGroup>& D);
   void WriteText(String& Builder) const override;
   void Clear() override;
   void Load(TZCLXMLNode* Node) override;
@@ -269,6 +275,7 @@ class TZDLFilter : public TZDLFieldFilterGroup {
  public:
   explicit TZDLFilter(TZDLDataProvider* AProvider);
   ~TZDLFilter() override;
+  static void DeclareProperties(TClassDeclaration<TZDLFilter>& D);
   void Clear() override;
   // The first child "group" of Node is the root element.
   void Load(TZCLXMLNode* Node) override;
@@ -720,3 +727,6 @@ class TZDLDataTable : public TObject {
 
 // The day number of a date-time.
 Integer ZDLDayOf(TDateTime Value);
+
+// Declares the filters' published properties (unit initialization).
+void RegisterFilterClasses();

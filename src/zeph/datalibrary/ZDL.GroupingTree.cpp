@@ -170,7 +170,8 @@ TZDLGroupingTreeNode* TZDLGroupingTreeNode::FindByPath(StringView Path) {
   TNodeLock lock(this);
   for (TZDLGroupingTreeNode* child : *GetChildren()) {
     const String prefix = child->ValueText() + child->Delimiter;
-    if (!zcBeginsWith(Path, prefix, true)) continue;
+    // Folders that differ in case are different folders; other values keep their case-blind match.
+    if (!zcBeginsWith(Path, prefix, !child->IsFolder())) continue;
     const StringView rest = Path.substr(prefix.size());
     return rest.empty() ? child : child->FindByPath(rest);
   }

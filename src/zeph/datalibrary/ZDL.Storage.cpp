@@ -5,6 +5,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Hashes.h"
@@ -533,4 +534,21 @@ void TZDLDataStorage::ConfigLoad(TZCLIniFile* Ini, const String& Section) {
     }
     settings->CancelUpdate();
   }
+}
+
+// ---- published properties --------------------------------------------------------------------
+
+void TZDLDataStorageGroupingTreePreset::DeclareProperties(TClassDeclaration<TZDLDataStorageGroupingTreePreset>& D) {
+  using T = TZDLDataStorageGroupingTreePreset;
+  D.Property(u"Name", &T::GetName, &T::SetName);
+  D.Property(u"ID", &T::GetID, &T::SetID);
+}
+
+void TZDLDataStorage::DeclareProperties(TClassDeclaration<TZDLDataStorage>& D) {
+  D.Property(u"Caption", &TZDLDataStorage::GetCaption);
+}
+
+void RegisterDataStorageClasses() {
+  RegisterPropertiesLazily<TZDLDataStorageGroupingTreePreset>();
+  RegisterPropertiesLazily<TZDLDataStorage>();
 }

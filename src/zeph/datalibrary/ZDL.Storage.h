@@ -44,6 +44,7 @@ class TZDLDataStorageGroupingTreePreset : public TZCLUnknownPersistent, public I
   TZDLDataStorageGroupingTreePreset(TZDLDataStorageGroupingTreePresets* AOwner,
                                     const IPtr<IZDLGroupingTreeDataProvider>& AProvider);
   ~TZDLDataStorageGroupingTreePreset() override;
+  static void DeclareProperties(TClassDeclaration<TZDLDataStorageGroupingTreePreset>& D);
 
   // EAssertionFailed for a built-in preset.
   virtual void Load(TZCLXMLNode* Element);
@@ -202,6 +203,7 @@ class TZDLDataStorage : public TZCLComponent, public IZCLLocalizationListener {
  public:
   explicit TZDLDataStorage(TComponent* AOwner = nullptr);
   ~TZDLDataStorage() override;
+  static void DeclareProperties(TClassDeclaration<TZDLDataStorage>& D);
   // Creates the provider and the presets (the overrides of derived storages run here).
   void AfterConstruction() override;
   void BeforeDestruction() override;
@@ -257,3 +259,6 @@ class TZDLDataStorage : public TZCLComponent, public IZCLLocalizationListener {
   Integer FCollectDepth = 0;
   bool FLangRegistered = false;
 };
+
+// Declares the published properties of the storage and its grouping presets (unit initialization).
+void RegisterDataStorageClasses();

@@ -297,7 +297,8 @@ class TZBLChapters : public TZCLObjectList {
 
 struct IZBLFileInfo : virtual IInterface {
   RTL_INTERFACE(IZBLFileInfo, IInterface, "{79959FFC-4FC6-4FB1-8EBC-60143FF0C91B}")
-  virtual TZBLFileInfo* GetFileInfo() = 0;
+  // The held record: a full one (the keeper's) or a plain one (a playlist entry's); may be nil.
+  virtual TZBLCustomFileInfo* GetFileInfo() = 0;
 };
 
 // Owns its record and frees it with the last reference.

@@ -42,4 +42,8 @@ void TZBLRecentList::Validate() {
 Integer TZBLRecentList::GetCount() const { return FItems->GetCount(); }
 String TZBLRecentList::GetItem(Integer Index) const { return FItems->GetStrings(Index); }
 
+TZBLRecentFileList::TZBLRecentFileList(Integer AMaxCount) : TZBLRecentList(AMaxCount) {
+  GetItems()->SetIgnoreCase(false);
+}
+
 bool TZBLRecentFileList::IsValidItem(const String& Text) const { return zcFileExists(Text); }

@@ -12,7 +12,7 @@ class TZBLRecentList : public TObject {
   explicit TZBLRecentList(Integer AMaxCount = 10);
   ~TZBLRecentList() override;
 
-  // Moves the text to the top (an equal entry, ignoring case, goes); the oldest entry beyond the
+  // Moves the text to the top (an equal entry, ignoring case for texts, goes); the oldest entry beyond the
   // maximum is dropped.
   virtual void Add(const String& Text);
   // The section's lines, as many as there are.
@@ -41,6 +41,8 @@ class TZBLRecentList : public TObject {
 class TZBLRecentFileList : public TZBLRecentList {
   ZCL_CLASS(TZBLRecentFileList, TZBLRecentList)
  public:
-  using TZBLRecentList::TZBLRecentList;
+  using TCreateSignature = void(Integer AMaxCount);
+  // File names differing in case are two files on Linux: both stay.
+  explicit TZBLRecentFileList(Integer AMaxCount = 10);
   bool IsValidItem(const String& Text) const override;
 };

@@ -101,7 +101,7 @@ bool TZEPHFileInfoCache::Find(const String& FileName, TZBLCustomFileInfo* Target
   TZCLLockGuard guard(*FLock);
   for (Integer i = 0; i < FEntries->GetCount(); ++i) {
     auto* item = static_cast<TCacheItem*>(FEntries->GetItems(i));
-    if (!zcSameText(item->FileName, FileName)) continue;
+    if (item->FileName != FileName) continue;
     Attributes.Fill(FileName);
     if (Attributes == item->Attributes && item->Info->InheritsFrom(Target->ClassType())) {
       Target->Assign(item->Info);

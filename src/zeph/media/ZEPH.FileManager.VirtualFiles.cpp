@@ -138,7 +138,7 @@ TZEPHFileContainer::TZEPHFileContainer(const TZEPHVirtualFileList& Files) : FPar
     if (!TZEPHFileURI::Parse(file->GetFileName(), container, part)) continue;
     if (FParts->GetCount() == 0 && FFileName.empty())
       FFileName = container;
-    else if (!zcSameText(container, FFileName))
+    else if (container != FFileName)  // a file name: compared exactly, as Linux does
       continue;
     const Integer index = FParts->IndexOf(part);
     if (index >= 0)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
@@ -96,7 +97,8 @@ String ItemValue(TMP4Atom* Item) {
   return value;
 }
 
-// Text of a chapter sample: by its byte-order mark, else UTF-8 or the code page.
+// Text of a chapter sample: by its byte-order mark; without one UTF-8 under a single-byte system
+// code page (that code page when the bytes are no UTF-8), a multi-byte system code page itself.
 String DecodeChapterText(std::string_view B) {
   if (B.size() >= 3 && B.substr(0, 3) == "\xEF\xBB\xBF") return UTF8ToString(B.substr(3));
   if (B.size() >= 2 && (B.substr(0, 2) == "\xFF\xFE" || B.substr(0, 2) == "\xFE\xFF")) {
@@ -108,7 +110,12 @@ String DecodeChapterText(std::string_view B) {
     }
     return text;
   }
-  return TZTLTagsEncoding::Decode(B);
+  const Integer page = GetACP();
+  TCodePageInfo info;
+  const bool multiByte = GetCodePageInfo(page, info) && info.MaxCharSize >= 2;
+  if (!multiByte && zcIsValidUTF8(reinterpret_cast<const Byte*>(B.data()), static_cast<Integer>(B.size())))
+    return zcDecodeUTF8(B);
+  return zcAnsiToUnicode(B, page);
 }
 
 Integer ToNumber(const String& Text) { return StrToIntDef(zcTrim(TagsFirstValue(Text)), 0); }

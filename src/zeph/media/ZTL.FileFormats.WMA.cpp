@@ -310,7 +310,10 @@ class TZTLTagWMAReader : public TZTLTagMappedFiler {
 
   void ReadBinary(const String& Name, std::string_view Value, std::string_view Raw) {
     if (zcSameText(Name, u"WM/Picture")) {
-      if (!ReadPicture(Value, false)) FContainer->FKeptAttributes.emplace_back(Raw);
+      if (FTag->GetAlbumArt())
+        FContainer->FKeptPictures.emplace_back(Raw);
+      else if (!ReadPicture(Value, false))
+        FContainer->FKeptAttributes.emplace_back(Raw);
     } else if (zcSameText(Name, u"ID3") && !Value.empty()) {
       std::unique_ptr<TCustomMemoryStream> stream(StreamCreateOnMemory(Value.data(), static_cast<NativeInt>(Value.size())));
       TZTLTagID3v2 id3;
@@ -361,8 +364,12 @@ class TZTLTagWMAReader : public TZTLTagMappedFiler {
       const Cardinal dataLength = C.U32();
       const String name = Utf16(C.Bytes(nameLength));
       const std::string_view data = C.Bytes(dataLength);
-      const bool taken = type == 1 && zcSameText(name, u"WM/Picture") && ReadPicture(data, true);
-      if (!taken) FContainer->FKeptLibraryRecords.emplace_back(C.B.substr(start, C.At - start));
+      const bool picture = type == 1 && zcSameText(name, u"WM/Picture");
+      const RawByteString record(C.B.substr(start, C.At - start));
+      if (picture && FTag->GetAlbumArt())
+        FContainer->FKeptPictureRecords.push_back(record);
+      else if (!(picture && ReadPicture(data, true)))
+        FContainer->FKeptLibraryRecords.push_back(record);
     }
   }
 
@@ -469,7 +476,11 @@ class TZTLTagWMAWriter : public TZTLTagMappedFiler {
       ++count;
     }
     const IPtr<IZCLDataContainer>& art = FTag->GetAlbumArt();
-    if (art && art->GetDataSize() > 0 && art->GetDataSize() < TZTLTagsContainerWMA::MaxInlinePicture) {
+    const bool hasArt = art && art->GetDataSize() > 0;
+    // Kept Metadata Library pictures are read before this object: the album art goes ahead of them
+    // into the library then.
+    if (hasArt && art->GetDataSize() < TZTLTagsContainerWMA::MaxInlinePicture &&
+        FContainer->FKeptPictureRecords.empty()) {
       const RawByteString value = PictureValue(art);
       const RawByteString name = TextBytes(u"WM/Picture");
       Put(out, name.size(), 2);
@@ -480,9 +491,31 @@ class TZTLTagWMAWriter : public TZTLTagMappedFiler {
       ++count;
       FPictureInline = true;
     }
+    // Behind the album art: after it here, or after a library that a Header Extension Object of the
+    // file holds (one made anew follows this object).
+    if (hasArt && (FPictureInline || HasHeaderExtension()))
+      for (const RawByteString& raw : FContainer->FKeptPictures) {
+        out += raw;
+        ++count;
+      }
     PatchLE(out, 16, out.size(), 8);
     PatchLE(out, 24, count, 2);
     return out;
+  }
+
+  bool HasHeaderExtension() const {
+    TCursor head{FHeader, 24};
+    const Cardinal objects = head.U32();
+    size_t at = HeadSize;
+    for (Cardinal i = 0; i < objects && FHeader.size() - at >= ObjectHeadSize; ++i) {
+      TCursor c{FHeader, at};
+      const TGuid guid = c.Bytes(16);
+      const UInt64 size = c.U64();
+      if (size < ObjectHeadSize || size > FHeader.size() - at) return false;
+      if (guid == GuidHeaderExtension) return true;
+      at += size;
+    }
+    return false;
   }
 
   // The Header Extension Object anew: its objects without Metadata Library and Padding Objects,
@@ -543,6 +576,7 @@ class TZTLTagWMAWriter : public TZTLTagMappedFiler {
       r += TextBytes(u"WM/Picture");
       r += value;
       records.push_back(r);
+      records.insert(records.end(), FContainer->FKeptPictureRecords.begin(), FContainer->FKeptPictureRecords.end());
     }
     if (records.empty()) return RawByteString();
     RawByteString out(GuidMetadataLibrary);
@@ -592,6 +626,8 @@ bool TZTLTagsContainerWMA::DoLoad(TStream* Stream) {
   FSDKVersion.clear();
   FKeptAttributes.clear();
   FKeptLibraryRecords.clear();
+  FKeptPictures.clear();
+  FKeptPictureRecords.clear();
   FStreamInfo.Clear();
   TZTLTagWMAReader reader(this, Stream, header);
   reader.Execute();

@@ -53,11 +53,16 @@ class TZTLTagsContainerWMA : public TZTLTagsContainer {
   Cardinal FAvgBytesPerSec = 0;
   Cardinal FMaxBitrate = 0;
   String FSDKVersion;
-  // Attributes the tag does not hold (numbers, Booleans, GUIDs, bytes, pictures not taken as
-  // album art) and Metadata Library records other than the album art, each as stored; a save
+  // Attributes the tag does not hold (numbers, Booleans, GUIDs, bytes, pictures that cannot be
+  // read) and Metadata Library records other than pictures, each as stored; a save
   // writes them back unchanged.
   std::vector<RawByteString> FKeptAttributes;
   std::vector<RawByteString> FKeptLibraryRecords;
+  // Further pictures met after the album art (attributes, Metadata Library records), as stored.
+  // A save writes them only behind the album art, where the next read meets them after it, and
+  // drops them when the tag has no album art: either way the tag's cover is the one read back.
+  std::vector<RawByteString> FKeptPictures;
+  std::vector<RawByteString> FKeptPictureRecords;
 };
 
 namespace detail {

@@ -150,9 +150,10 @@ void TZEPHMLPlaylistPreimage::LoadFromNode(TZCLXMLNode* Node, IZEPHPlaylistFiler
   LoadFilter(Node, true);
 }
 
-bool TZEPHMLPlaylistPreimage::ExecuteDialog(void*) {
+bool TZEPHMLPlaylistPreimage::ExecuteDialog(void* OwnerWindow) {
   if (!FDataStorage) return false;
-  TObjectHolder<TZEPHMLPreimageDialog> dialog(TCustomForm::CreateNew<TZEPHMLPreimageDialog>(nullptr));
+  TObjectHolder<TZEPHMLPreimageDialog> dialog(TCustomForm::CreateNew<TZEPHMLPreimageDialog>(
+      static_cast<TComponent*>(FindControl(static_cast<HWND>(OwnerWindow)))));
   bool accepted = false;
   dialog->Setup(this);
   accepted = dialog->ShowModal() == mrOk;

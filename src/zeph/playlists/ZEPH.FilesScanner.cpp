@@ -61,8 +61,9 @@ bool TZEPHFilesScanner::IsSkippedPath(const String& Path) {
   // Runs twice for every file: one pass over the delimiters instead of a search for each marker.
   const StringView path(Path);
   for (size_t i = 1; i < path.size(); ++i) {
-    // Every marker starts with '_' or '.' after a delimiter.
-    if ((path[i] != u'_' && path[i] != u'.') || (path[i - 1] != u'/' && path[i - 1] != u'\\')) continue;
+    // Every marker starts with '_' or '.' after a delimiter (only '/': a backslash is a name
+    // character on Linux, so "a\._b" is one name).
+    if ((path[i] != u'_' && path[i] != u'.') || path[i - 1] != u'/') continue;
     const StringView rest = path.substr(i);
     if (rest.starts_with(StringView(u"__MACOSX")) || rest.starts_with(StringView(u"._")) ||
         rest.starts_with(StringView(u".AppleDouble")))
@@ -140,7 +141,7 @@ void TZEPHFilesScanner::ReceiveFile(const String& FileName, IZBLFileInfo* FileIn
 bool TZEPHFilesScanner::CanAddFile(const String& FileName, IZBLFileInfo* FileInfo) {
   if (IsSkippedPath(FileName)) return false;
   if (FileInfo != nullptr && FileInfo->GetFileInfo() != nullptr) {
-    TZBLFileInfo* info = FileInfo->GetFileInfo();
+    TZBLCustomFileInfo* info = FileInfo->GetFileInfo();
     if (!FDurationFilter->Accept(info->GetStreamInfo().Duration / 1000)) return false;
     const Int64 kib = info->GetFileSize() / 1024;
     if (!FSizeFilter->Accept(static_cast<Cardinal>(std::max<Int64>(kib, 0)))) return false;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Controls.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
@@ -34,12 +35,22 @@ TZEPHPlaylistController* PlaylistController() {
 
 TZEPHPlaylistController* PlaylistControllerIfExists() { return GController; }
 
+void detail::PlaylistControllerInitialization() { RegisterPropertiesLazily<TZEPHPlaylistController>(); }
+
 void detail::PlaylistControllerFinalization() {
   delete GController;
   GController = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void TZEPHPlaylistController::DeclareProperties(TClassDeclaration<TZEPHPlaylistController>& D) {
+  D.Property(u"PlaybackMode", &TZEPHPlaylistController::GetPlaybackMode, &TZEPHPlaylistController::SetPlaybackMode)
+      .Default(ppmJumpToNext);
+  D.Property(u"RepeatSingleFilePlaylists", &TZEPHPlaylistController::GetRepeatSingleFilePlaylists,
+             &TZEPHPlaylistController::SetRepeatSingleFilePlaylists)
+      .Default(false);
+}
 
 TZEPHPlaylistController::TZEPHPlaylistController()
     : FQueue(new TZEPHPlaylistQueue()), FListeners(new TZCLListenerList()) {

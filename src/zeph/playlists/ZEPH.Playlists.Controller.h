@@ -11,6 +11,7 @@
 #include "zcl/base/ZCL.Base.Forward.h"
 
 enum TZEPHPlaylistPlaybackMode { ppmJumpToNext, ppmRepeat, ppmStopOnEnd };
+ZCL_ENUM(TZEPHPlaylistPlaybackMode, ppmJumpToNext, ppmRepeat, ppmStopOnEnd);
 
 // Kinds of a controller change.
 constexpr Byte zpccActiveStorage = 0x01;
@@ -66,6 +67,8 @@ class TZEPHPlaylistController : public TZEPHPlaylistStorageManager,
   TZEPHPlaylistController();
   // Frees the playlists without saving them.
   ~TZEPHPlaylistController() override;
+  // Published: PlaybackMode (what the player does at a playlist's end), RepeatSingleFilePlaylists.
+  static void DeclareProperties(TClassDeclaration<TZEPHPlaylistController>& D);
 
   TZEPHPlaylistQueue* GetQueue() const { return FQueue; }
   TZEPHPlaylistStorage* GetPlayingStorage() const { return FPlayingStorage; }
@@ -172,5 +175,6 @@ void SetPlaylistInputQuery(TZEPHInputQueryProc Proc);
 bool PlaylistInputQuery(TComponent* Owner, const String& Caption, const String& Prompt, String& Value);
 
 namespace detail {
+void PlaylistControllerInitialization();
 void PlaylistControllerFinalization();
 }  // namespace detail

@@ -105,7 +105,7 @@ String TZEPHPlaylistStorageAutoNameHelper::NameFromPath(const String& Path) {
     name = u"Radio";
   else if (TZEPHFileURI::ParseContainer(Path, container))
     name = zcExtractFileNameWithoutExt(container);
-  else if (!Path.empty() && (Path.back() == u'/' || Path.back() == u'\\')) {
+  else if (!Path.empty() && Path.back() == u'/') {  // a folder; a backslash ends a file name on Linux
     name = zcExtractFileName(zcExcludeTrailingPathDelimiter(Path));
     if (name.empty()) name = Path;
   } else

@@ -48,6 +48,13 @@ String DurationText(Int64 Milliseconds) {
   return TZCLTimeFormat::Format(static_cast<Single>(Milliseconds) / 1000.0f,
                                 TimePart(tpHours) | TimePart(tpMinutes) | TimePart(tpSeconds), u":", false);
 }
+
+// Whatever case rule the caller's list has: file names differing in case are two files.
+bool ContainsFileName(const TZCLStringList* List, const String& Name) {
+  for (Integer i = 0; i < List->GetCount(); ++i)
+    if (List->GetStrings(i) == Name) return true;
+  return false;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -890,13 +897,14 @@ String TZEPHPlaylistStorage::GetStorageFileName() const {
 
 bool TZEPHPlaylistStorage::IsInStorageFolder() const {
   const String path = GetStoragePath();
-  return !path.empty() && StartsText(path, FFileName);
+  // File names compare exactly on Linux: ".../PLAYLISTS/x" is not in ".../Playlists/".
+  return !path.empty() && StartsStr(path, FFileName);
 }
 
 void TZEPHPlaylistStorage::RenameFile() {
   if (GetStoragePath().empty()) return;
   String newName = GetStorageFileName();
-  if (SameText(FFileName, newName)) return;
+  if (FFileName == newName) return;  // a case-only change is a rename on Linux
   if (IsInStorageFolder() && zcFileExists(FFileName)) {
     newName = zcGetUniqueFileName(newName);
     if (zcMoveFile(FFileName, newName)) FFileName = newName;
@@ -1378,6 +1386,8 @@ HRESULT TZEPHPlaybackQueueItem::GetOffset(Single& Seconds) {
 
 TZEPHPlaylistItem* TZEPHPlaybackQueueItem::GetEntry() { return FItem != nullptr ? FItem->GetItemObject() : nullptr; }
 
+TZBLCustomFileInfo* TZEPHPlaybackQueueItem::GetFileInfo() { return GetEntry(); }
+
 void TZEPHPlaybackQueueItem::SetEntry(TZEPHPlaylistItem* Entry, TObject* Source) {
   IPtr<IZEPHPlaylistItemInternal> item;
   Supports(TZEPHPlaylistAdapters::GetItemAdapter(Entry), item);
@@ -1598,7 +1608,9 @@ bool TZEPHPlaylistStorage::AddFilesEx(const TZCLStringList* Files, Byte Flags,
   if (!CanEdit()) return false;
   if (Files == nullptr || Files->GetCount() == 0) return true;
   FocusIndex = std::clamp(FocusIndex, 0, Files->GetCount() - 1);
+  // The focus is looked up by file name: exactly, as Linux compares them.
   TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
+  names->SetIgnoreCase(false);
   names->Assign(const_cast<TZCLStringList*>(Files));
   if (Flags & zpafSort) {
     const String focusName = names->GetStrings(FocusIndex);
@@ -1607,6 +1619,7 @@ bool TZEPHPlaylistStorage::AddFilesEx(const TZCLStringList* Files, Byte Flags,
   }
   if (Flags & zpafSynchronous) {
     TObjectHolder<TZCLStringList> expanded(Create<TZCLStringList>());
+    expanded->SetIgnoreCase(false);
     const String focusName = names->GetStrings(FocusIndex);
     {
       IPtr<IZEPHFileManagerFilesReceiver> helper(Create<TZEPHPlaylistStorageFileAddingHelper>(expanded.Get()));
@@ -2057,7 +2070,7 @@ bool TZEPHPlaylistStorage::GetFileList(Byte FilterFlags, TZCLStringList* List) {
     if ((FilterFlags & zpflVisible) && !entry->IsVisible()) continue;
     if ((FilterFlags & zpflRealFiles) && TZEPHFileURI::IsVirtual(name)) {
       name = manager->GetRealFileName(name);
-      if (List != nullptr && List->IndexOf(name) >= 0) continue;
+      if (List != nullptr && ContainsFileName(List, name)) continue;
     }
     if ((FilterFlags & zpflExisting) && !manager->FileExists(name)) continue;
     if (List == nullptr) return true;

@@ -258,12 +258,14 @@ struct IZEPHPlaybackQueueItemInternal : virtual IInterface {
 
 // The item the player side hands over when it starts playing: the entry is held through its
 // plugin adapter, so a freed entry reads as none. Plugins see it as a property list: 1 the entry
-// (IZEPHPlaylistItem), 2 the start offset in seconds (-1 without one).
+// (IZEPHPlaylistItem), 2 the start offset in seconds (-1 without one); as IZBLFileInfo it answers the
+// entry's record.
 class TZEPHPlaybackQueueItem : public TZEPHSimpleObjectAdapter,
                                public IZEPHPlaybackQueueItemInternal,
-                               public IZEPHPlaybackQueueItem {
+                               public IZEPHPlaybackQueueItem,
+                               public IZBLFileInfo {
   ZCL_CLASS(TZEPHPlaybackQueueItem, TZEPHSimpleObjectAdapter)
-  RTL_INTERFACES(TZEPHSimpleObjectAdapter, IZEPHPlaybackQueueItemInternal, IZEPHPlaybackQueueItem)
+  RTL_INTERFACES(TZEPHSimpleObjectAdapter, IZEPHPlaybackQueueItemInternal, IZEPHPlaybackQueueItem, IZBLFileInfo)
  public:
   TZEPHPlaybackQueueItem() { SetOffset(-1, S_OK); }
   bool IsSource(TObject* Source) override { return Source != nullptr && Source == FSource; }
@@ -275,6 +277,8 @@ class TZEPHPlaybackQueueItem : public TZEPHSimpleObjectAdapter,
   void SetEntry(TZEPHPlaylistItem* Entry, TObject* Source) override;
   void SetOffset(Single Seconds, HRESULT Result) override;
   void ClearSource() override { FSource = nullptr; }
+  // The entry's own record; nil without an entry.
+  TZBLCustomFileInfo* GetFileInfo() override;
 
  protected:
   // The main thread only.

@@ -83,9 +83,9 @@ bool TZEPHPlaylistCustomItemList::GetCommonPath(String& Path, bool SkipURLs) con
     if (SkipURLs && zcIsURL(name)) continue;
     String container;
     const bool inContainer = TZEPHFileURI::ParseContainer(name, container);
-    // Under a common folder already (it ends with a delimiter): the entry's folder starts with it
-    // too, and the common folder stays.
-    if (!first && !inContainer && !Path.empty() && (Path.back() == u'/' || Path.back() == u'\\') &&
+    // Under a common folder already (it ends with a delimiter, '/' alone on Linux): the entry's
+    // folder starts with it too, and the common folder stays.
+    if (!first && !inContainer && !Path.empty() && Path.back() == u'/' &&
         StartsStr(Path, name))
       continue;
     const String folder = inContainer ? container : zcExtractFilePath(name);

@@ -14,6 +14,7 @@
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.Helpers.h"
 #include "zeph/playlists/ZEPH.Playlists.Tools.h"
+#include "zeph/ui/ZEPH.UI.SearchPathList.h"
 
 namespace {
 const TUnit GZephPlaylistsUnits[] = {
@@ -29,9 +30,10 @@ const TUnit GZephPlaylistsUnits[] = {
     {"ZEPH.Playlists.Formats.ASX", detail::ASXFormatsInitialization, nullptr},
     {"ZEPH.Playlists.Storage.Helpers", nullptr, TZEPHPlaylistItemFormatStringFactory::FinalizeInstance},
     {"ZEPH.Playlists.Preimages", nullptr, TZEPHPlaylistPreimageRepository::Finalize},
+    {"ZEPH.UI.SearchPathList", detail::SearchPathListInitialization, nullptr},
     {"ZEPH.Playlists.Preimages.Folders", detail::PlaylistPreimagesFoldersInitialization, nullptr},
     {"ZEPH.Playlists.Preimages.Playlist", detail::PlaylistPreimagesPlaylistInitialization, nullptr},
-    {"ZEPH.Playlists.Controller", nullptr, detail::PlaylistControllerFinalization},
+    {"ZEPH.Playlists.Controller", detail::PlaylistControllerInitialization, detail::PlaylistControllerFinalization},
     {"ZEPH.Playlists.Service.Adapters", detail::PlaylistAdaptersInitialization, nullptr},
 };
 }

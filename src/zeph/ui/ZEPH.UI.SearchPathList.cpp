@@ -6,6 +6,7 @@
 
 #include "os/OS.Input.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -65,6 +66,17 @@ void TZEPHSearchPathListSubClass::ProcessMouseDown(TMouseButton Button, TShiftSt
 }
 
 // ---- control ----------------------------------------------------------------------------------
+
+void detail::SearchPathListInitialization() {
+  RegisterPropertiesLazily<TZEPHSearchPathList>();
+  RegisterClasses({TZEPHSearchPathList::StaticClass()});
+}
+
+void TZEPHSearchPathList::DeclareProperties(TClassDeclaration<TZEPHSearchPathList>& D) {
+  D.Property(u"ShowColumns", &TZEPHSearchPathList::GetShowColumns, &TZEPHSearchPathList::SetShowColumns).Default(true);
+  D.Event(u"OnModified", &TZEPHSearchPathList::OnModified);
+  D.Event(u"OnUpdated", &TZEPHSearchPathList::OnUpdated);
+}
 
 TZEPHSearchPathList::TZEPHSearchPathList(TComponent* AOwner) : TZCLCustomTreeList(AOwner) {
   SetBounds(GetLeft(), GetTop(), 300, 200);
@@ -183,7 +195,9 @@ void TZEPHSearchPathList::SetSelected(Integer Index, bool Value) {
 bool TZEPHSearchPathList::HasSelection() const { return GetSubClass() && GetSubClass()->HasSelection(); }
 
 bool TZEPHSearchPathList::Contains(const String& Path) const {
-  return GetRootNode()->FindNode(Path, 0, true) != nullptr;
+  // Folder names compare exactly: "/m/Rock" and "/m/rock" are two folders on Linux.
+  TZCLTreeListNode* node = nullptr;
+  return GetRootNode()->Find(node, [&](TZCLTreeListNode* n) { return n->GetValue(0) == Path; }, true);
 }
 
 bool TZEPHSearchPathList::AppendPath(const String& Path, bool Recursive) {

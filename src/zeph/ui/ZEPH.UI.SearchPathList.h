@@ -38,6 +38,8 @@ class TZEPHSearchPathList : public TZCLCustomTreeList {
   explicit TZEPHSearchPathList(TComponent* AOwner);
   ~TZEPHSearchPathList() override;
   void AfterConstruction() override;
+  // Published: ShowColumns, OnModified, OnUpdated.
+  static void DeclareProperties(TClassDeclaration<TZEPHSearchPathList>& D);
 
   // 0 Add..., 1 Delete, 2 Delete All (the tag is the index); null in design mode.
   TCustomAction* GetAction(Integer Index) const;
@@ -102,3 +104,8 @@ class TZEPHSearchPathList : public TZCLCustomTreeList {
   Integer FDeleting = 0;
   bool FRemoved = false;
 };
+
+namespace detail {
+// Declares the list's properties and registers its class for streamed forms.
+void SearchPathListInitialization();
+}  // namespace detail

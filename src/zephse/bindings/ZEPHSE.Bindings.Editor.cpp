@@ -36,8 +36,6 @@ bool OffersText(TZCLBindingSurfaceLink* Link) {
   return capabilities.Contains(scDataText) || capabilities.Contains(scDataTextEx);
 }
 
-String NameOf(TComponent* Component) { return Component ? Component->GetName() : String(u"?"); }
-
 // The card's row for Pin, a greyed one added when the card has none.
 TZCLBindingSurfaceObjectProperty* RowFor(TZCLBindingSurfaceObject* Card, const String& Pin) {
   if (TZCLBindingSurfaceObjectProperty* row = Card->GetProperties()->FindByCaption(Pin)) return row;
@@ -146,12 +144,6 @@ bool TZEPHSEBindingsEditorForm::Execute(TZSECustomBindings* Bindings) {
   return confirmed;
 }
 
-String TZEPHSEBindingsEditorForm::LinkProblem(TZSEBindingLink* Link) const {
-  const String owner = FBindings ? NameOf(FBindings->GetOwnerComponent()) : String();
-  return ZEPHSEMessage(24, u"The link cannot be shown") + u": " + owner + u"." + Link->GetTargetPin() + u" <- " +
-         NameOf(Link->GetSource()) + u"." + Link->GetSourcePin();
-}
-
 void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
   FBindings = Bindings;
   FLoadProblems->Clear();
@@ -168,7 +160,7 @@ void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
   for (Integer i = 0; i < Bindings->GetCount(); ++i) {
     TZSEBindingLink* link = Bindings->GetLink(i);
     if (!TZEPHSEValidator::IsLinkComplete(link)) {
-      FLoadProblems->Add(LinkProblem(link));
+      FLoadProblems->Add(ZEPHSEMessage(24, u"A link without a source or a pin cannot be shown."));
       continue;
     }
     TZCLBindingSurfaceObjectItem* item = nullptr;

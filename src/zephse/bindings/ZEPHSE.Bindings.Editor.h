@@ -59,7 +59,6 @@ class TZEPHSEBindingsEditorForm : public TZCLLocalizableForm {
   void vbDisplaySelect(TObject* Sender);
 
  private:
-  String LinkProblem(TZSEBindingLink* Link) const;
 
   TZSECustomBindings* FBindings = nullptr;  // not owned
   TZCLStringList* FLoadProblems = nullptr;  // owned

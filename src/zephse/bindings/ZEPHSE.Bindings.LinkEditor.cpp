@@ -62,7 +62,8 @@ void TZEPHSEBindingLinkEditorForm::AfterConstruction() {
 
   gbTemplate = NewChild<TZCLGroupBox>(this, pnlMain, u"gbTemplate", alTop);
   gbTemplate->SetCaption(u"Template");
-  gbTemplate->SetHeight(56);
+  // As tall as its edit needs at the dialog's DPI and font.
+  gbTemplate->SetAutoSize(true);
   edFormatLine = NewChild<TZCLSearchEdit>(this, gbTemplate, u"edFormatLine", alTop);
 
   gbExpression = NewChild<TZCLGroupBox>(this, pnlMain, u"gbExpression", alClient);

@@ -505,7 +505,11 @@ void TZEPHSEDesignDesktop::Rebuild() {
   UpdateDesktopTabs();
   UpdateFormsVisibility();
   LayoutForms();
-  TControl::Invalidate();
+  RedrawAll();
+}
+
+void TZEPHSEDesignDesktop::RedrawAll() {
+  if (HandleAllocated()) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TZEPHSEDesignDesktop::RebuildStructure() {
@@ -845,7 +849,7 @@ void TZEPHSEDesignDesktop::SetAllowUseShortcuts(bool Value) {
   if (FOptions.AllowUseShortcuts == Value) return;
   FOptions.AllowUseShortcuts = Value;
   UpdateSelection();
-  TControl::Invalidate();
+  RedrawAll();
 }
 
 void TZEPHSEDesignDesktop::SetAllowUseSizingPoints(bool Value) {
@@ -853,7 +857,7 @@ void TZEPHSEDesignDesktop::SetAllowUseSizingPoints(bool Value) {
   FOptions.AllowUseSizingPoints = Value;
   if (FSelection) FSelection->UpdateSizingSides();
   UpdateSelection();
-  TControl::Invalidate();
+  RedrawAll();
 }
 
 void TZEPHSEDesignDesktop::SetDockChildren(bool Value) {
@@ -1196,27 +1200,32 @@ void TZEPHSEDesignDesktop::WMMouseLeave(TMessage& Message) {
   UpdateRulers();
 }
 
+TZEPHSEDesignDesktopDragHelper* TZEPHSEDesignDesktop::ActiveDragHelper() const {
+  if (FDragHelper && FDragHelper->IsActive()) return FDragHelper;
+  TZEPHSEDesignDesktopDragHelper* sizing = FSelection ? FSelection->GetDragHelper() : nullptr;
+  return sizing && sizing->IsActive() ? sizing : nullptr;
+}
+
 void TZEPHSEDesignDesktop::KeyDown(Word& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   if (Key == 0) return;
-  if (FDragHelper->IsActive()) {
-    FDragHelper->KeyDown(Key);
-    return;
-  }
   ProcessKey(Key, Shift);
 }
 
 void TZEPHSEDesignDesktop::KeyUp(Word& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
-  if (FDragHelper->IsActive()) FDragHelper->KeyUp(Key);
+  if (TZEPHSEDesignDesktopDragHelper* drag = ActiveDragHelper()) drag->KeyUp(Key);
 }
 
 void TZEPHSEDesignDesktop::ProcessKey(Word Key, TShiftState Shift) {
+  // A drag owns the keys: Esc cancels it, Shift is read anew, and no nudge starts beside it.
+  if (TZEPHSEDesignDesktopDragHelper* drag = ActiveDragHelper()) {
+    drag->KeyDown(Key);
+    return;
+  }
   switch (Key) {
     case VK_ESCAPE:
-      if (FDragHelper->IsActive()) {
-        FDragHelper->CancelDrag();
-      } else if (auto* control = dynamic_cast<TZSEControl*>(FSelected)) {
+      if (auto* control = dynamic_cast<TZSEControl*>(FSelected)) {
         if (control->GetParent()) Select(control->GetParent());
       } else if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(FSelected)) {
         TZSELayoutCustomItem* parent = item->GetParentItem();
@@ -1484,10 +1493,37 @@ bool TZEPHSEDesignDesktop::MouseWheel(TMouseWheelDirection Direction, TShiftStat
   return inherited::MouseWheel(Direction, Shift, MousePos);
 }
 
+void TZEPHSEDesignDesktop::DeclareProperties(TClassDeclaration<TZEPHSEDesignDesktop>& D) {
+  using C = TZEPHSEDesignDesktop;
+  D.Property(u"ComponentBar", &C::GetComponentBar, &C::SetComponentBar);
+  D.Property(u"DesktopTabs", &C::GetDesktopTabs, &C::SetDesktopTabs);
+  D.Property(u"ObjectInspector", &C::GetObjectInspector, &C::SetObjectInspector);
+  D.Property(u"PopupMenuForGuideline", &C::GetPopupMenuForGuideline, &C::SetPopupMenuForGuideline);
+  D.Property(u"QuickAccessToolbarImages", &C::GetQuickAccessToolbarImages, &C::SetQuickAccessToolbarImages);
+  D.Property(u"QuickAccessToolbarItems", &C::GetQuickAccessToolbarItems, &C::SetQuickAccessToolbarItems);
+  D.Property(u"RulerHorz", &C::GetRulerHorz, &C::SetRulerHorz);
+  D.Property(u"RulerVert", &C::GetRulerVert, &C::SetRulerVert);
+  D.Property(u"StructureBrowser", &C::GetStructureBrowser, &C::SetStructureBrowser);
+  D.Property(u"StructureBrowserSearchBox", &C::GetStructureBrowserSearchBox, &C::SetStructureBrowserSearchBox);
+  D.Property(u"StyleHatch", &C::GetStyleHatch, &C::SetStyleHatch);
+  D.Property(u"PopupMenu", &C::GetPopupMenu<TPopupMenu>, &C::SetPopupMenu<TPopupMenu>);
+  D.Publish(u"Align");
+  D.Publish(u"OnDblClick");
+  D.Event(u"OnMouseWheel", &C::OnMouseWheel);
+  D.Event(u"OnDockChildrenForms", &C::OnDockChildrenForms);
+  D.Event(u"OnRename", &C::OnRename);
+  D.Event(u"OnSelectionChanged", &C::OnSelectionChanged);
+  D.Event(u"OnStructureChanged", &C::OnStructureChanged);
+  D.Event(u"OnUpdatePlaceInfo", &C::OnUpdatePlaceInfo);
+  D.Event(u"OnVisibleChanged", &C::OnVisibleChanged);
+  D.Event(u"OnZoomFactorChanged", &C::OnZoomFactorChanged);
+}
+
 void ZEPHSEDesignDesktopInitialization() {
   ZEPHSEQuickAccessToolbarInitialization();
   RegisterPropertiesLazily<TZEPHSEDesignDesktopStyle>();
-  RegisterClass(TZEPHSEDesignDesktopStyle::StaticClass());
+  RegisterPropertiesLazily<TZEPHSEDesignDesktop>();
+  RegisterClasses({TZEPHSEDesignDesktopStyle::StaticClass(), TZEPHSEDesignDesktop::StaticClass()});
 }
 
 const TMessageTable& TZEPHSEDesignDesktop::MessageTable() {

@@ -140,6 +140,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
                  IZCLCursorProvider)
   VCL_MESSAGES()
  public:
+  static void DeclareProperties(TClassDeclaration<TZEPHSEDesignDesktop>& D);
   explicit TZEPHSEDesignDesktop(TComponent* AOwner);
   ~TZEPHSEDesignDesktop() override;
   void AfterConstruction() override;
@@ -173,9 +174,13 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void SetPopupMenuForGuideline(TPopupMenu* Value);
   TZEPHSEDesignDesktopStyle* GetDesktopStyle() const;
   TZCLStyleHatch* GetStyleHatch() const { return FStyleHatch; }
+  void SetStyleHatch(TZCLStyleHatch* Value) { FStyleHatch->Assign(Value); }
   TZEPHSEDesignDesktopSelection* GetSelectionFrame() const { return FSelection; }
   TZEPHSEDesignDesktopQuickAccessToolbar* GetQuickAccessToolbar() const { return FQuickAccessToolbar; }
   TZEPHSEDesignDesktopDragHelper* GetDragHelper() const { return FDragHelper; }
+  // The helper of the drag under way: the desktop's, or the selection frame's while a sizing
+  // point is dragged; null when nothing is dragged.
+  TZEPHSEDesignDesktopDragHelper* ActiveDragHelper() const;
   // Forwarded to the quick access toolbar.
   TZEPHSEDesignDesktopQuickAccessToolbarItems* GetQuickAccessToolbarItems() const;
   void SetQuickAccessToolbarItems(TZEPHSEDesignDesktopQuickAccessToolbarItems* Value);
@@ -343,6 +348,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void Hold(TComponent*& Field, TComponent* Value);
   void PaintSceneMarks(TCanvas* Canvas);
   static LRESULT KeyboardHookProc(int Code, WPARAM WParam, LPARAM LParam);
+  // The desktop and every child window (the skin forms) erased and repainted.
+  void RedrawAll();
 
   TZEPHSEDesignDesktopOptions FOptions;
   Integer FZoomDPI = 96;

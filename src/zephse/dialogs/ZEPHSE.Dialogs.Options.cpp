@@ -696,6 +696,10 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZEPHOptionsCustomForm(
   Menu->GetOptionsView()->GetColumns()->SetVisible(false);
   Menu->GetOptionsView()->GetColumns()->SetAutoWidth(true);
   Menu->GetOptionsView()->GetNodes()->SetGridLines(TZCLTreeListGridLines());
+  Menu->GetOptionsView()->GetNodes()->SetHeight(17);
+  Menu->GetOptionsView()->SetBorders({});
+  // Rows of 17 pixels: the text keeps the side offsets only.
+  Menu->GetStyle()->GetMargins(1)->SetValue(TRect(4, 0, 4, 0));
   Menu->GetOptionsBehavior()->SetAllowDefocus(false);
   Menu->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsForm::FocusedNodeChanged};
   Container = PlaceControl<TZEPHOptionsDialogFrameContainer>(this, Background, u"Container", 238, 60, 496, 460,

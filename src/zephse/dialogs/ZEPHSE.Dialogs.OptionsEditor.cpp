@@ -19,7 +19,7 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.ColorPicker.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
@@ -309,7 +309,7 @@ void TZEPHSEOptionsEditingFrame::SwatchClick(TObject* Sender) {
   if (!swatch) return;
   const Integer mode = swatch->GetTag() / 4, slot = swatch->GetTag() % 4;
   TAlphaColor value = FColors[mode][slot];
-  if (!TZEPHSEColorPickerForm::ExecuteForColor(GetHandle(), value)) return;
+  if (!TZCLColorPickerDialog::Execute(value, true, GetHandle())) return;
   SetSwatchColor(mode, slot, value);
   DoModified(false);
 }

@@ -1,6 +1,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "rtl/RTL.Format.h"
@@ -45,10 +46,13 @@ Single Lightness(TColor Color) {
   return l;
 }
 
-void ApplyTo(TObject* Object, TColor Background, TColor Foreground, std::set<TObject*>& Seen) {
+// Reaches what Apply rewrites: fonts, and colour properties of the platform colour type that hold a
+// colour, also inside owned objects that are not components.
+void WalkColours(TObject* Object, std::set<TObject*>& Seen, const std::function<void(TFont*)>& OnFont,
+                 const std::function<void(TObject*, PPropInfo, TColor)>& OnColour) {
   if (!Object || !Seen.insert(Object).second) return;
   if (auto* font = dynamic_cast<TFont*>(Object)) {
-    font->SetColor(Foreground);
+    OnFont(font);
     return;
   }
   std::vector<PPropInfo> props;
@@ -57,17 +61,10 @@ void ApplyTo(TObject* Object, TColor Background, TColor Foreground, std::set<TOb
     if (prop->PropType == TypeInfoTColor()) {
       const TColor color = static_cast<TColor>(GetOrdProp(Object, prop));
       if (color == TColor(0x80000000) || color == clDefault || color == clNone) continue;
-      TColor mapped = TStylingHelper::CalculateColor(color, Background, Foreground);
-      for (const TStyleColorEntry& e : StyleColors)
-        if (e.Color == color) {
-          mapped = e.ID ? TStylingHelper::StyleColor(e.ID) : color;
-          if (mapped == clNone) mapped = color;
-          break;
-        }
-      SetOrdProp(Object, prop, mapped);
+      OnColour(Object, prop, color);
     } else if (prop->PropType && prop->PropType->Kind == tkClass) {
       TObject* value = GetObjectProp(Object, prop);
-      if (value && !dynamic_cast<TComponent*>(value)) ApplyTo(value, Background, Foreground, Seen);
+      if (value && !dynamic_cast<TComponent*>(value)) WalkColours(value, Seen, OnFont, OnColour);
     }
   }
 }
@@ -85,7 +82,30 @@ void TStylingHelper::Apply(TObject* Object) {
   if (background == clNone) background = clWhite;
   if (foreground == clNone) foreground = clBlack;
   std::set<TObject*> seen;
-  ApplyTo(Object, background, foreground, seen);
+  WalkColours(
+      Object, seen, [&](TFont* Font) { Font->SetColor(foreground); },
+      [&](TObject* Owner, PPropInfo Prop, TColor Color) {
+        TColor mapped = CalculateColor(Color, background, foreground);
+        for (const TStyleColorEntry& e : StyleColors)
+          if (e.Color == Color) {
+            mapped = e.ID ? StyleColor(e.ID) : Color;
+            if (mapped == clNone) mapped = Color;
+            break;
+          }
+        SetOrdProp(Owner, Prop, mapped);
+      });
+}
+
+std::vector<std::function<void()>> TStylingHelper::Remember(TObject* Object) {
+  std::vector<std::function<void()>> design;
+  std::set<TObject*> seen;
+  WalkColours(
+      Object, seen,
+      [&](TFont* Font) { design.push_back([Font, color = Font->GetColor()] { Font->SetColor(color); }); },
+      [&](TObject* Owner, PPropInfo Prop, TColor Color) {
+        design.push_back([Owner, Prop, Color] { SetOrdProp(Owner, Prop, Color); });
+      });
+  return design;
 }
 
 TColor TStylingHelper::CalculateColor(TColor Color, TColor Background, TColor Foreground) {

@@ -3,6 +3,7 @@
 // components to the current UI skin, the code completion lists built from the script engine and
 // the loaded skin, and the project's custom variables script. UI thread.
 
+#include <functional>
 #include <vector>
 
 #include "rtl/RTL.Exceptions.h"
@@ -17,6 +18,9 @@ class TStylingHelper {
   // Fonts take the UI skin's edit text colour; colours of the platform's system constants take
   // their style colour; other colours keep their lightness relation to the new background.
   static void Apply(TObject* Object);
+  // What Apply rewrites, as calls that put it back. Apply maps a colour from what it is, so
+  // styling again (another appearance) has to start from the design.
+  static std::vector<std::function<void()>> Remember(TObject* Object);
   // Lightness L of Color becomes L x lightness(Background) + (1 - L) x lightness(Foreground).
   static TColor CalculateColor(TColor Color, TColor Background, TColor Foreground);
   // The UI skin's colour of a style ID as a platform colour (clNone when missing).

@@ -175,7 +175,17 @@ void TZEPHSEScriptEditorForm::Save(TZSEScript* Script) {
   Script->Assign(FScript);
 }
 
+void TZEPHSEScriptEditorForm::ApplyColors() {
+  inherited::ApplyColors();
+  ApplyStyling();
+}
+
 void TZEPHSEScriptEditorForm::ApplyStyling() {
+  if (!synAutoComplite || !synMemo) return;  // not built yet
+  if (FPopupDesign.empty())
+    FPopupDesign = TStylingHelper::Remember(synAutoComplite);
+  else
+    for (const auto& restore : FPopupDesign) restore();
   TStylingHelper::Apply(synAutoComplite);
   Single h, s, l;
   TZCLColors::ColorToHSL(TStylingHelper::StyleColor(u"EditBox.Colors.Content"), h, s, l);

@@ -38,6 +38,8 @@ class TZEPHSEScriptEditorForm : public TZCLLocalizableForm {
   TPascalHighlighter* GetHighlighter(bool Night) const { return Night ? synPascalNightMode : synPascal; }
 
   bool CloseQuery() override;
+  // The completion popup and the highlighter follow the style too (a dark-mode switch while open).
+  void ApplyColors() override;
 
  private:
   void UpdateState();
@@ -54,10 +56,12 @@ class TZEPHSEScriptEditorForm : public TZCLLocalizableForm {
   TAction* NewAction(const String& Name, const String& Caption, Word ShortCut, void (TZEPHSEScriptEditorForm::*Handler)(TObject*));
 
   TZCLSynEditFrame* SynEditFrame;
-  TSourceEdit* synMemo;
+  TSourceEdit* synMemo = nullptr;
   TPascalHighlighter* synPascal;
   TPascalHighlighter* synPascalNightMode;
-  TCompletionProposal* synAutoComplite;
+  TCompletionProposal* synAutoComplite = nullptr;
+  // The completion popup's colours before styling, put back before each restyling.
+  std::vector<std::function<void()>> FPopupDesign;
   TZCLButton* btnApply;
   TZCLButton* btnClose;
   TZCLButton* btnCompile;

@@ -49,7 +49,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
-#include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
@@ -525,6 +524,7 @@ void TZEPHSEMainForm::LayoutToolbar() {
 void TZEPHSEMainForm::UpdateCommandStates() { FCommands->UpdateStates(); }
 
 void TZEPHSEMainForm::FormShortCut(TMessage& Message, bool& Handled) {
+  // Not through the menu bar: it would take F10 for itself, and F10 runs acCustomProviders here.
   const Word key = static_cast<Word>(Message.WParam);
   Handled = FCommands->pmMainMenu->IsShortCut(key, Message.LParam) ||
             FCommands->alActions->IsShortCut(KeyMessageToShortCut(key, Message.LParam));
@@ -728,13 +728,9 @@ void TZEPHSEMainForm::ProjectSaving(TZSESkinResources* Resources, bool ForBuild)
   Resources->SavePlainText(u"CustomVariables", TZEPHSEGlobalVariables::GetSource());
   Resources->SavePlainText(u"ToDo", meToDo->GetText());
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  // The whole view state, search texts included: the fingerprint of unsaved changes covers
+  // everything a save would write.
   DesignDesktop->SaveViewState(document.Get());
-  // The search boxes' texts are kept with the project, yet a search edits nothing: the
-  // fingerprint that tells unsaved changes leaves them out.
-  if (dynamic_cast<TZSECheckSumSkinResources*>(Resources))
-    for (const Char* box : {u"oi", u"structure"})
-      if (TZCLXMLNode* node = document->FindNodeByPath({u"SkinEditor", u"view", box}))
-        node->GetAttributes()->SetValue(u"search", String());
   Resources->SaveSchema(u"SkinEditor", document.Get(), sfkDocument);
 }
 

@@ -64,7 +64,7 @@ void FillTable(TZDLIndexedStrings* Table, const String& Word) {
 }
 }  // namespace
 
-const Char* const TZEPHSEMLDataSourceEmulator::FileName = u"C:\\Test\\Music.mp3";
+const Char* const TZEPHSEMLDataSourceEmulator::FileName = u"/Test/Music.mp3";
 
 TZEPHSEMLDataSourceEmulator::TZEPHSEMLDataSourceEmulator()
     : FAlbums(Create<TZDLIndexedStrings>(TableBuckets)),

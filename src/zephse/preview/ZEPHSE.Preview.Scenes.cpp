@@ -663,6 +663,7 @@ void TZEPHSEProviders::CreateDemoPlaylists() {
 
 void ZEPHSEPreviewScenesInitialization() {
   RegisterPropertiesLazily<TZEPHSEMainFormScene>();
+  RegisterPropertiesLazily<TZEPHSEPlaybackQueueProvider>();
   RegisterClass(TZEPHSEMainFormScene::StaticClass());
   RegisterClass(TZEPHDropWheelButton::StaticClass());
 }

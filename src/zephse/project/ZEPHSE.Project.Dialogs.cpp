@@ -8,15 +8,13 @@
 
 String NewSkinName() { return u"NewSkin" + TZEPHSEProjectFormat::GetExtension(); }
 
-bool ExecuteFileDialog(const String& Filter, const String& MRUKey, bool Save, String& FileName, HWND Owner,
-                       const String& Folder) {
+bool ExecuteFileDialog(const String& Filter, const String& MRUKey, bool Save, String& FileName, HWND Owner) {
   TObjectHolder<TZCLFileDialog> dialog(Create<TZCLFileDialog>(nullptr));
   bool result = false;
   if (!Save) dialog->SetOptions(dialog->GetOptions().Include(ofFileMustExist));
   dialog->SetFilter(Filter);
   dialog->SetFileName(FileName);
   dialog->SetMRUId(MRUKey);
-  if (!Folder.empty()) dialog->SetInitialDir(Folder);
   result = dialog->Execute(Save, Owner);
   if (result) FileName = dialog->GetFileName();
   return result;
@@ -26,8 +24,8 @@ bool OpenFileDialog(const String& Filter, const String& MRUKey, String& FileName
   return ExecuteFileDialog(Filter, MRUKey, false, FileName, Owner);
 }
 
-bool SaveFileDialog(const String& Filter, const String& MRUKey, String& FileName, HWND Owner, const String& Folder) {
-  return ExecuteFileDialog(Filter, MRUKey, true, FileName, Owner, Folder);
+bool SaveFileDialog(const String& Filter, const String& MRUKey, String& FileName, HWND Owner) {
+  return ExecuteFileDialog(Filter, MRUKey, true, FileName, Owner);
 }
 
 bool SelectImageFile(String& FileName, HWND Owner) {

@@ -8,14 +8,11 @@
 
 // "NewSkin" and the current project extension.
 String NewSkinName();
-// On OK FileName becomes the chosen name; an open dialog accepts only an existing file. Folder,
-// when given, is where the dialog starts instead of the key's remembered folder (the project's
-// folder for its own files).
-bool ExecuteFileDialog(const String& Filter, const String& MRUKey, bool Save, String& FileName, HWND Owner = nullptr,
-                       const String& Folder = String());
+// On OK FileName becomes the chosen name; an open dialog accepts only an existing file. The dialog
+// starts in the folder last chosen under MRUKey.
+bool ExecuteFileDialog(const String& Filter, const String& MRUKey, bool Save, String& FileName, HWND Owner = nullptr);
 bool OpenFileDialog(const String& Filter, const String& MRUKey, String& FileName, HWND Owner = nullptr);
-bool SaveFileDialog(const String& Filter, const String& MRUKey, String& FileName, HWND Owner = nullptr,
-                    const String& Folder = String());
+bool SaveFileDialog(const String& Filter, const String& MRUKey, String& FileName, HWND Owner = nullptr);
 bool SelectImageFile(String& FileName, HWND Owner = nullptr);
 // The layered image loads the chosen file.
 bool LoadImageFromFile(TZCLSkinImage* Image, HWND Owner = nullptr);

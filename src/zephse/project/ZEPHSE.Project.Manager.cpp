@@ -456,9 +456,7 @@ bool TZEPHSEProjectManager::Save() {
 bool TZEPHSEProjectManager::SaveAs() {
   const String mask = u"*" + TZEPHSEProjectFormat::GetExtension() + u";";
   String fileName;
-  // A project that has a file is saved anew beside it, not wherever the last dialog was.
-  if (!SaveFileDialog(Format(u"Skin Project (%s)|%s", {mask, mask}), u"LoadSave", fileName, ZEPHSEMainWindow(),
-                      ExtractFilePath(FFileName)))
+  if (!SaveFileDialog(Format(u"Skin Project (%s)|%s", {mask, mask}), u"LoadSave", fileName, ZEPHSEMainWindow()))
     return false;
   return SaveToFile(fileName);
 }
@@ -615,10 +613,8 @@ void TZEPHSEProjectManager::Build() {
 
 void TZEPHSEProjectManager::BuildAs() {
   const String mask = u"*" + TZSESkinFormatZCS5::GetExtension() + u";";
-  // The build's folder (the project's, or the output folder it names) is where the dialog starts.
   String fileName = ExtractFileName(BuildFileName());
-  if (SaveFileDialog(Format(u"Skin (%s)|%s", {mask, mask}), u"BuildAs", fileName, ZEPHSEMainWindow(),
-                     ExtractFilePath(BuildFileName())))
+  if (SaveFileDialog(Format(u"Skin (%s)|%s", {mask, mask}), u"BuildAs", fileName, ZEPHSEMainWindow()))
     BuildToFile(fileName);
 }
 

@@ -193,6 +193,7 @@ void TZSEButton::DeclareProperties(TClassDeclaration<TZSEButton>& D) {
   D.Property(u"Caption", &T::GetCaption, &T::SetCaption).Default(String());
   // The caption is the template; it is stored once, as the caption.
   D.Property(u"Template", &T::GetTemplate, &T::SetCaption).Stored(false);
+  D.Property(u"DisplayText", &T::GetDisplayText).Stored(false);
   D.Property(u"Alignment", &T::GetAlignment, &T::SetAlignment).Default(taCenter);
   D.Property(u"AlignmentVertical", &T::GetAlignmentVertical, &T::SetAlignmentVertical).Default(taVerticalCenter);
   D.Property(u"ClickOnDragOver", &T::GetClickOnDragOver, &T::SetClickOnDragOver).Default(false);

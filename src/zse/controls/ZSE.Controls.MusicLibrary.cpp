@@ -322,7 +322,7 @@ TWinControl* TZSECustomCompoundControl::ContainerGetControl() { return dynamic_c
 
 void TZSECustomCompoundControl::ContainerUpdateCursor() {
   if (GetComponentState().Contains(csDestroying)) return;
-  if (auto* form = dynamic_cast<TCustomForm*>(GetForm())) form->Perform(WM_SETCURSOR, 0, 0);
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(GetForm())) form->UpdateCursor();
 }
 
 // ---- music-library control --------------------------------------------------------------------
@@ -458,6 +458,16 @@ void TZSEMusicLibraryCustomControl::DragDrop(TObject* Source, const TPoint&) {
 
 void ZSEScaleFontToSkin(TFont* Font) {
   if (Font) SkinManager()->ScaleFont(Font);
+}
+
+void TZSEMusicLibraryGroupingTreeSubClass::PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small) {
+  inherited::PrepareCanvas(Canvas, FontIndex, Small);
+  ZSEScaleFontToSkin(Canvas->GetFont());
+}
+
+void TZSEMusicLibraryTableSubClass::PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small) {
+  inherited::PrepareCanvas(Canvas, FontIndex, Small);
+  ZSEScaleFontToSkin(Canvas->GetFont());
 }
 
 TZCLHintWindow* TZSEMusicLibrarySubClassHintController::CreateHintWindow(TObject* HintObject,

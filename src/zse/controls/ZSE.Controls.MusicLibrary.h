@@ -176,6 +176,8 @@ class TZSEMusicLibraryGroupingTreeSubClass : public TZEPHMLGroupingTreeSubClass 
  public:
   using TZEPHMLGroupingTreeSubClass::TZEPHMLGroupingTreeSubClass;
   void SearchTextChanged() override;
+  // Text drawn at the skin's scale factor.
+  void PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small) override;
 
  protected:
   TZCLCompoundControlHintController* CreateHintController() override {
@@ -221,6 +223,8 @@ class TZSEMusicLibraryTableSubClass : public TZEPHMLTableSubClass {
   void ProcessContextPopup(bool& Handled) override;
   void UpdateSelectionTotals() override;
   void ViewModeChanged() override;
+  // Text drawn at the skin's scale factor.
+  void PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small) override;
   // Message 160 when a search finds nothing and the data says nothing itself.
   void UpdateBannerText() override;
   // The current column layout into Preset, or from it.

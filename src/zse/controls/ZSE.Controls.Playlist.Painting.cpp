@@ -470,8 +470,13 @@ void TZSEPlaylistViewPainter::DrawMarks(TZSERenderBuffer* Target, const TRect& R
   if (texture->IsEmpty() || R.IsEmpty()) return;
   const Single value = static_cast<Single>(Mark & 63) / 10.0f;
   const bool extra = (Mark & 0x40) != 0;
-  const Integer base = Selected && texture->GetFrameCount() >= 8 ? 4 : 0;
-  const Integer full = base + (extra ? 2 : 1), empty = base, partial = extra ? base + 3 : base;
+  const Integer count = texture->GetFrameCount();
+  const Integer base = Selected && count >= 8 ? 4 : 0;
+  // Like the rating stars: a state beyond the strip takes its last frame, and a partial state
+  // beyond it counts as the empty one.
+  const auto last = [count](Integer Frame) { return std::min(Frame, std::max(count - 1, 0)); };
+  const Integer full = last(base + (extra ? 2 : 1)), empty = last(base);
+  const Integer partial = extra && base + 3 < count ? base + 3 : empty;
   const Integer cell = texture->GetFrameWidth();
   for (Integer i = 0; i < 5; ++i) {
     const TRect r(R.Left + i * cell, R.Top, R.Left + (i + 1) * cell, R.Bottom);

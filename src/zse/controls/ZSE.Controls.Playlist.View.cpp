@@ -864,12 +864,16 @@ void TZSEPlaylistView::DrawRows(TZSERenderBuffer* Target) {
 
 void TZSEPlaylistView::DrawBackground(TZSERenderBuffer* Target) {
   const TRect bounds = GetClientRect();
-  FPainter->DrawBackground(Target, bounds);
-  if (FBusy)
-    DrawMessage(Target, LangGetPlayerMsg(73, u"Loading..."), false);
-  else
-    DrawRows(Target);
-  FPainter->DrawForeground(Target, bounds);
+  // The rows land on their own opaque layer, which starts from what lies beneath the view only
+  // with ParentBackground.
+  Target->PaintLayer(bounds, true, FParentBackground, [this, &bounds](TZSERenderBuffer* Layer) {
+    FPainter->DrawBackground(Layer, bounds);
+    if (FBusy)
+      DrawMessage(Layer, LangGetPlayerMsg(73, u"Loading..."), false);
+    else
+      DrawRows(Layer);
+    FPainter->DrawForeground(Layer, bounds);
+  });
   if (FCallout)
     FCallout->Draw(Target, FResources->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal));
 }

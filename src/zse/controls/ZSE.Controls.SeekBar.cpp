@@ -348,7 +348,10 @@ String TZSESeekBar::ValueText(Single Value) {
   if (HasSelection() && FSelectionStart <= Value && Value <= FSelectionEnd) {
     if (GetTracking()) return TZSECustomTrackingSlider::ValueText(Value);
     IPtr<IZSEBindingServiceHint> hint;
-    if (GetBindings()->GetService(PinSelection, hint)) return hint->GetHint();
+    if (GetBindings()->GetService(PinSelection, hint)) {
+      const String text = hint->GetHint();
+      if (!text.empty()) return text;
+    }
   }
   const Integer marker = FMarkerRects.empty() ? -1 : MarkerNear(Value);
   IPtr<IZSEBindingServiceDataMarkers> markers;

@@ -514,8 +514,9 @@ void TZSEVisualDisplay::RenderVisualization(TZSERenderBuffer* Target, const TRec
 }
 
 void TZSEVisualDisplay::SetSource(TObject* Source) {
-  // Nothing to show or hide when the source stays what it was.
-  if (FDestroying || Source == FVisualSource) return;
+  // The source is always the bindings object, so the same source again means the provider has
+  // another visualization to switch to; only nothing after nothing has nothing to show or hide.
+  if (FDestroying || (!Source && !FVisualSource)) return;
   StartTransition(Source ? (FVisualSource ? StateSwitching : StateAppearing) : StateDisappearing);
   FVisualSource = Source;
 }

@@ -255,9 +255,7 @@ void TZSEControl::SetColor(TAlphaColor Value) {
 void TZSEControl::SetCursor(TCursor Value) {
   FCursor = Value;
   if (!IsHotControl()) return;
-  if (auto* form = dynamic_cast<TWinControl*>(GetForm()))
-    if (form->HandleAllocated())
-      SendMessage(form->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->GetHandle()), HTCLIENT);
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(GetForm())) form->UpdateCursor();
 }
 
 void TZSEControl::RegisterPins() {

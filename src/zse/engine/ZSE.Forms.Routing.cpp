@@ -48,12 +48,7 @@ Integer ButtonNumber(TMouseButton Button) { return static_cast<Integer>(Button);
 // The undocked form the element's form sits in.
 TZSEBaseForm* OuterFormOf(TZSECustomVisualItem* Element) {
   auto* form = dynamic_cast<TZSEBaseForm*>(Element ? Element->GetForm() : nullptr);
-  while (form && form->GetDocked())
-    if (auto* host = dynamic_cast<TZSEBaseForm*>(form->GetParent()))
-      form = host;
-    else
-      break;
-  return form;
+  return form ? form->GetRootForm() : nullptr;
 }
 
 // The skin form whose window takes the element's mouse and keyboard: a docked form's host, never
@@ -325,7 +320,8 @@ TZSECustomFormDragger* TZSEForm::CreateDragger(const TPoint& P) {
   TRect body = GetContentRect();
   body.Inflate(-content(m.Left), -content(m.Top), -content(m.Right), -content(m.Bottom));
   if (!body.Contains(ClientToContent(P))) return nullptr;
-  if (!IsDragging()) SaveRestoredBounds();
+  // Where the drag began is where the form goes back to from a screen edge it is dropped on.
+  SaveRestoredBounds();
   // A form docked here is dragged out of its site unless the site keeps it.
   TPoint local;
   if (TZSEForm* docked = FindDockedFormAt(P, &local); docked && docked->GetDocked() && GetPlacementKind() == fpkNormal)
@@ -442,7 +438,7 @@ void TZSEForm::ElementPress(TZSECustomVisualItem* Target, TMouseButton Button, T
 }
 
 void TZSEForm::StartDrag(const TPoint& P) {
-  delete FDragger;
+  delete std::exchange(FDragger, nullptr);
   FDragger = CreateDragger(P);
   if (FDragger) {
     SetCaptureControl(this);
@@ -564,6 +560,8 @@ void TZSEForm::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
         if (GetCaptureControl() == this) SetCaptureControl(nullptr);
       });
       std::unique_ptr<TZSECustomFormDragger> d(std::exchange(FDragger, nullptr));
+      FFinishingDrag = true;
+      TScopeGuard finished([this] { FFinishingDrag = false; });
       d->Finish();
     }
     DragFinished();

@@ -413,7 +413,13 @@ void TZSEBaseForm::InvalidateContent(const TRect& R) {
   // A docked form has no window of its own: its host draws it inside the site.
   if (FDocked) {
     if (TZSELayoutDockSite* site = GetDockSite())
-      if (auto* host = dynamic_cast<TZSEBaseForm*>(site->GetForm())) host->InvalidateContent(site->GetBounds());
+      if (auto* host = dynamic_cast<TZSEBaseForm*>(site->GetForm())) {
+        // The site's area is in the host's content units; a site not laid out yet has none.
+        if (site->GetBounds().IsEmpty())
+          host->InvalidateContent();
+        else
+          host->InvalidateContentArea(site->GetBounds());
+      }
     return;
   }
   const TRect client = GetClientRect();
@@ -422,11 +428,26 @@ void TZSEBaseForm::InvalidateContent(const TRect& R) {
   if (FPaintLock == 0 && HandleAllocated()) ::InvalidateRect(GetHandle(), &r, 0);
 }
 
+void TZSEBaseForm::InvalidateContentArea(const TRect& R) {
+  if (R.IsEmpty()) return;
+  const TPoint a = ContentToClient(R.TopLeft()), b = ContentToClient(R.BottomRight());
+  // Rounding must not lose the last pixel column or row of a zoomed rectangle.
+  InvalidateContent(TRect(a.X, a.Y, b.X + FDisplayScale, b.Y + FDisplayScale));
+}
+
 TRect TZSEBaseForm::GetContentRect() const {
   const TRect client = GetClientRect();
   const TRect f = GetContentFrame();
   return TRect(-f.Left, -f.Top, MulDiv(client.Width(), FRenderScale, FDisplayScale) + f.Right,
                MulDiv(client.Height(), FRenderScale, FDisplayScale) + f.Bottom);
+}
+
+TRect TZSEBaseForm::GetContentBody() const {
+  const TRect m = GetMagnetMargins();
+  TRect body = GetContentRect();
+  body.Inflate(-MulDiv(m.Left, FRenderScale, FDisplayScale), -MulDiv(m.Top, FRenderScale, FDisplayScale),
+               -MulDiv(m.Right, FRenderScale, FDisplayScale), -MulDiv(m.Bottom, FRenderScale, FDisplayScale));
+  return body;
 }
 
 TRect TZSEBaseForm::GetContentFrame() const {
@@ -591,6 +612,10 @@ void TZSEBaseForm::UpdateContent(bool Full) {
       area = IntersectRect(TRect(dirty.Left / step.X * step.Y, dirty.Top / step.X * step.Y, toContent(dirty.Right),
                                  toContent(dirty.Bottom)),
                            render);
+    // The whole buffer counts as drawn (its shape follows) even where a maximized window lies
+    // beyond the work area: only the body there is drawn, the rest is never seen.
+    const bool whole = area == render;
+    if (GetWindowState() == wsMaximized && !area.IsEmpty()) area = IntersectRect(area, GetContentBody());
     if (!area.IsEmpty() && !FRenderBuffer->Empty()) {
       TZSERenderBufferClipState clip{};
       if (FRenderBuffer->ClipPush(area, clip)) {
@@ -618,8 +643,8 @@ void TZSEBaseForm::UpdateContent(bool Full) {
         FRenderBuffer->ClipPop(clip);
       }
       FPresented = false;
-      if (FZoomBuffer && !FZoomBuffer->Empty()) StretchIntoZoomBuffer(area, step);
-      if (area == render) UpdateWindowShape(GetShownBuffer());
+      if (FZoomBuffer && !FZoomBuffer->Empty()) StretchIntoZoomBuffer(whole ? render : area, step);
+      if (whole) UpdateWindowShape(GetShownBuffer());
     }
   } catch (...) {
     EndPaint();

@@ -504,8 +504,26 @@ TRect TZSEBaseForm::GetNormalBounds() const {
   return kind == fpkToolBar || kind == fpkMaximized || IsRestoreMaximized() ? FRestoredBounds : GetBoundsRect();
 }
 
+TZSEBaseForm* TZSEBaseForm::GetRootForm() {
+  TZSEBaseForm* form = this;
+  while (form->FDocked) {
+    // The site's form holds it; its window's parent may be the site's own control.
+    TZSELayoutDockSite* site = form->GetDockSite();
+    auto* host = dynamic_cast<TZSEBaseForm*>(site ? site->GetForm() : form->GetParent());
+    if (!host || host == form) break;
+    form = host;
+  }
+  return form;
+}
+
+void TZSEBaseForm::UpdateCursor() {
+  TZSEBaseForm* root = GetRootForm();
+  if (root->HandleAllocated())
+    SendMessage(root->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(root->GetHandle()), HTCLIENT);
+}
+
 void TZSEBaseForm::SaveRestoredBounds() {
-  if (GetPlacementKind() == fpkNormal) FRestoredBounds = GetBoundsRect();
+  if (GetPlacementKind() == fpkNormal && !IsDragging()) FRestoredBounds = GetBoundsRect();
 }
 
 void TZSEBaseForm::Maximize() {
@@ -712,9 +730,10 @@ void TZSEForm::Notification(TComponent* AComponent, TOperation Operation) {
 void TZSEForm::FitLayout() { FLayout->BoundsFromSizeLimits(GetContentRect()); }
 
 void TZSEForm::LayoutInvalidate(const TRect& Rect) {
-  const TPoint a = ContentToClient(Rect.TopLeft()), b = ContentToClient(Rect.BottomRight());
-  // Rounding must not lose the last pixel column or row of a zoomed rectangle.
-  InvalidateContent(Rect.IsEmpty() ? Rect : TRect(a.X, a.Y, b.X + GetDisplayScale(), b.Y + GetDisplayScale()));
+  if (Rect.IsEmpty())
+    InvalidateContent();
+  else
+    InvalidateContentArea(Rect);
 }
 
 void TZSEForm::PaintLayout(TZSERenderBuffer* Buffer) { FLayout->DrawLayers(Buffer); }

@@ -176,6 +176,14 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   // visibility changes, else an auto-hide toolbar's away from its edge. 0 left, 1 right, 2 up,
   // 3 down.
   bool GetSlideDirection(Byte& Direction) const;
+  // A user move or resize is under way.
+  virtual bool IsDragging() const { return false; }
+  // While the wanted visibility is being set.
+  bool GetSettingVisible() const { return FSettingVisible; }
+  // The form whose window shows this one: the host a docked form sits in, walking up.
+  TZSEBaseForm* GetRootForm();
+  // That form's window takes its cursor again (a docked form's own window lies nowhere in sight).
+  virtual void UpdateCursor();
   bool GetDocked() const { return FDocked; }
   // The published setter: true docks into the form's default site, false undocks centred.
   void SetDocked(bool Value);
@@ -370,6 +378,8 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   TPoint ScreenToContent(const TPoint& P);
   // The content area: the client rectangle in content units, widened by the content frame.
   TRect GetContentRect() const;
+  // The visible body in content units: the content area less the margins.
+  TRect GetContentBody() const;
   // How far the content reaches beyond each side of the window: while maximized the transparent
   // margins lie outside it (the body fills the window) less the sizing frame that the window
   // system puts outside the monitor; a toolbar pushes its content beyond the screen edge and the
@@ -389,6 +399,8 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   void EndPaint();
   // Marks R (client pixels) for repainting into the buffer; the whole client area when empty.
   void InvalidateContent(const TRect& R = TRect());
+  // The same for R in content units (nothing when R is empty).
+  void InvalidateContentArea(const TRect& R);
   // Paints the invalid part of the buffer (all of it when Full) and, for a layered window,
   // presents it at the outermost EndPaint.
   void UpdateContent(bool Full);
@@ -402,6 +414,9 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   // Draws the form's content into the buffer (client pixels; cleared beforehand).
   virtual void PaintLayout(TZSERenderBuffer* Buffer) {}
   virtual bool CanPaint();
+  // The normal bounds become the restored bounds, except in another state or while the user
+  // drags the form (they were taken as the drag began).
+  void SaveRestoredBounds();
   // A form with a master form is hidden for good (its wanted visibility), so that it does not
   // come back with its master.
   void DoClose(TCloseAction& Action) override;
@@ -440,10 +455,6 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   void InitialSizeChanged(TObject* Sender);
   void DesignedPlacementChanged();
   void Notification(TComponent* AComponent, TOperation Operation) override;
-  // The bounds a maximize or a toolbar state gives back; kept in the normal state only.
-  void SaveRestoredBounds();
-  // The visibility is being applied (its effects on the window still run).
-  bool GetSettingVisible() const { return FSettingVisible; }
 
  private:
   friend class TZSEFormPersistent;
@@ -676,8 +687,8 @@ class TZSEForm : public TZSEBaseForm,
   // The element at a client point; none on the sizing border. Content gets the point in the
   // layout's units.
   TZSECustomVisualItem* HitTest(const TPoint& P, Integer Purpose, TPoint* Content = nullptr);
-  // A user move or resize is under way.
-  bool IsDragging() const { return FDragger != nullptr; }
+  // Also while the drag ends: its docking keeps the bounds taken as it began.
+  bool IsDragging() const override { return FDragger != nullptr || FFinishingDrag; }
   TZSECustomFormDragger* GetDragger() const { return FDragger; }
   // A resizer on the sizing border, a mover elsewhere on the body; none when moving is not
   // allowed or the point is outside the body.
@@ -765,6 +776,7 @@ class TZSEForm : public TZSEBaseForm,
   void DropScroll(TObject* Sender, TPoint P, Integer Lines, TMouseWheelDirection Direction, bool& Handled);
   TZSELayout* FLayout;
   TZSECustomFormDragger* FDragger = nullptr;
+  bool FFinishingDrag = false;
   TZCLDropTarget* FDropTarget = nullptr;
   TZSECustomVisualItem* FDropElement = nullptr;
   TZSECustomVisualItem* FSavedFocus = nullptr;

@@ -716,14 +716,7 @@ void TZSELayoutSplitView::DragSplitterTo(const TPoint& P) {
   SetSplitValue(ClampSplitValue(a));
   // The split follows the pointer on screen: the window paints now, not when the queue is idle.
   // A docked form is drawn by the form that hosts it.
-  auto* form = dynamic_cast<TZSEBaseForm*>(GetForm());
-  while (form && form->GetDocked()) {
-    TZSELayoutDockSite* site = form->GetDockSite();
-    auto* host = site ? dynamic_cast<TZSEBaseForm*>(site->GetForm()) : nullptr;
-    if (!host) break;
-    form = host;
-  }
-  if (form) form->Update();
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(GetForm())) form->GetRootForm()->Update();
 }
 
 void TZSELayoutSplitView::ApplyMaximalSize(TZSESizeLimits& Limits) {
@@ -830,18 +823,17 @@ void TZSELayoutScrollView::DeclareProperties(TClassDeclaration<TZSELayoutScrollV
 
 const TZSELayoutCalculator& TZSELayoutScrollView::GetCalculatorClass() const { return GScrollViewCalculator; }
 
-void TZSELayoutScrollView::CalculateSizeLimits(TZSESizeLimits& Limits) {
-  TZSELayoutContainer::CalculateSizeLimits(Limits);
+void TZSELayoutScrollView::CalculateContentSizeLimits(TZSESizeLimits& Limits) {
   ClearSizeLimits(FContentLimits);
-  CalculateContentSizeLimits(FContentLimits);
+  TZSELayoutContainer::CalculateContentSizeLimits(FContentLimits);
   GetControlList().ForEach([this](TZSECustomVisualItem*, IZSEContainedControl* C) {
     const TPoint extent = C->GetControlExtent();
     FContentLimits.MinWidth = std::max(FContentLimits.MinWidth, extent.X);
     FContentLimits.MinHeight = std::max(FContentLimits.MinHeight, extent.Y);
   });
-  // The view itself takes no minimum from its content.
-  Limits.MinWidth = std::max(0, ScaleByDPI(FSizeMinimal->GetValue().cx, GetCurrentDpi()));
-  Limits.MinHeight = std::max(0, ScaleByDPI(FSizeMinimal->GetValue().cy, GetCurrentDpi()));
+  // The view itself takes no minimum from its content, only its maximum.
+  Limits.MaxWidth = FContentLimits.MaxWidth;
+  Limits.MaxHeight = FContentLimits.MaxHeight;
 }
 
 TSize TZSELayoutScrollView::GetContentSize() {

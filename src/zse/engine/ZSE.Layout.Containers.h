@@ -407,7 +407,7 @@ class TZSELayoutScrollView : public TZSELayoutContainer,
   void Realign() override;
   // Scrolls R (layout coordinates) into the view; not passed further up.
   void MakeVisible(const TRect& R, Integer Mode) override;
-  void CalculateSizeLimits(TZSESizeLimits& Limits) override;
+  void CalculateContentSizeLimits(TZSESizeLimits& Limits) override;
   bool HasChildrenOutOfBounds() override { return true; }
   // The controls are placed in the scrolled content area, as the child items are.
   TRect GetControlsArea() override;

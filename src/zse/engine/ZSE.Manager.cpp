@@ -9,6 +9,7 @@
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -364,6 +365,15 @@ TComponent* TZSEManager::CreateProvider(const String& Name, TClass Class) {
   FProviders->Add(provider);
   provider->FreeNotification(this);
   return provider;
+}
+
+void TZSEManager::UpdateProviderActions() {
+  std::vector<TBasicAction*> actions;
+  for (TComponent* provider : FOwnedProviders)
+    if (auto* action = dynamic_cast<TBasicAction*>(provider)) actions.push_back(action);
+  // An update may free a provider: those gone are skipped.
+  for (TBasicAction* action : actions)
+    if (std::find(FOwnedProviders.begin(), FOwnedProviders.end(), action) != FOwnedProviders.end()) action->Update();
 }
 
 void TZSEManager::RegisterForm(TZSEBaseForm* Form) {

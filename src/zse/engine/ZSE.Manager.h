@@ -61,6 +61,9 @@ class TZSEManager : public TComponent,
   // ---- skin objects ----
   TZSEScene* CreateForm(const String& Name);
   TComponent* CreateProvider(const String& Name, TClass Class);
+  // The actions among the providers made here belong to no form, whose action updates would reach
+  // them: the main scene's update runs them once per pass.
+  void UpdateProviderActions();
   void RegisterForm(TZSEBaseForm* Form);
   void UnregisterForm(TZSEBaseForm* Form);
   // The slots that the given forms hold in the forms list take them in the given order; other

@@ -137,6 +137,11 @@ void TZSERenderBuffer::FillRectClipped(const TRect& R, TAlphaColor Color, const 
 
 void TZSERenderBuffer::PaintLayer(const TRect& ClipRect, bool CopyBack, bool WithBackground,
                                   const TZSERenderBufferCanvasPainter& Painter) {
+  PaintLayer(ClipRect, CopyBack, WithBackground, [&Painter](TZSERenderBuffer* Layer) { Painter(Layer->GetCanvas()); });
+}
+
+void TZSERenderBuffer::PaintLayer(const TRect& ClipRect, bool CopyBack, bool WithBackground,
+                                  const TZSERenderBufferPainter& Painter) {
   TZSERenderBufferClipState state;
   TRect box;
   if (!ClipPush(ClipRect, state, &box)) return;
@@ -146,7 +151,7 @@ void TZSERenderBuffer::PaintLayer(const TRect& ClipRect, bool CopyBack, bool Wit
     if (WithBackground) layer->DrawBuffer(this, box, TPoint(0, 0));
     layer->MoveOrigin(-box.Left, -box.Top);
     try {
-      Painter(layer->GetCanvas());
+      Painter(layer.Get());
     } catch (...) {
       layer->RestoreOrigin(TPoint(0, 0));
       throw;

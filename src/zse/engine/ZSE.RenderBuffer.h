@@ -82,6 +82,8 @@ class TZSERenderBuffer : public TZCLDibEx {
   // coordinates; the layer is then put back opaque (CopyBack) or blended.
   void PaintLayer(const TRect& ClipRect, bool CopyBack, bool WithBackground,
                   const TZSERenderBufferCanvasPainter& Painter);
+  // The same with Painter drawing on the layer itself.
+  void PaintLayer(const TRect& ClipRect, bool CopyBack, bool WithBackground, const TZSERenderBufferPainter& Painter);
   // Painter draws into Cache (kept by the caller between paints and freed with the element),
   // which is then cut to the texture frame's shape and blended into ClipRect.
   void PaintMasked(const TRect& ClipRect, TZCLResourceTexture* Texture, Integer FrameIndex, TZSERenderBuffer*& Cache,

@@ -11,6 +11,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.Utils.RTTI.h"
+#include "zse/engine/ZSE.Manager.h"
 
 std::function<IZSESceneScript*(TComponent* Owner)> ZSESceneScriptFactory;
 PTypeInfo ZSESceneScriptType = nullptr;
@@ -409,6 +410,8 @@ void TZSEScene::UpdateActions() {
   for (Integer i = 0; i < GetComponentCount(); ++i)
     if (auto* action = dynamic_cast<TBasicAction*>(GetComponent(i))) actions.push_back(action);
   for (TBasicAction* action : actions) action->Update();
+  if (TZSEManager* manager = TZSEManager::Instance(); manager && manager->GetMainForm() == this)
+    manager->UpdateProviderActions();
 }
 
 void TZSEScene::Activate() {

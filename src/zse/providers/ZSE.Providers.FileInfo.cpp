@@ -188,7 +188,8 @@ void TZSEProviderFileInfo::CoreMessage(Cardinal Message, Integer Param1, void* P
     case 8204: {
       if (!Param2 || !HasFile()) return;
       const String name(static_cast<const Char*>(Param2));
-      if (zcSameText(name, FFileInfo->GetFileName())) UpdateMark(Param1 <= 0 ? 0 : FileMarkFromInt(Param1));
+      // File names are case-sensitive here: "A.flac" and "a.flac" are two files.
+      if (name == FFileInfo->GetFileName()) UpdateMark(Param1 <= 0 ? 0 : FileMarkFromInt(Param1));
       break;
     }
     case 8206:

@@ -96,3 +96,5 @@ void TZSEProviderCustomPlaybackQueue::SetStatus(Integer Position, Integer Count)
   FStatusCount = Count;
   if (FEnabled) GetBinding()->Changed(u"Status");
 }
+
+void ProvidersPlaybackQueueInitialization() { RegisterPropertiesLazily<TZSEProviderCustomPlaybackQueue>(); }

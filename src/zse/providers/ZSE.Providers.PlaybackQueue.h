@@ -41,3 +41,5 @@ class TZSEProviderCustomPlaybackQueue : public TZSECustomProvider {
   Integer FStatusPosition = 0;
   Integer FStatusCount = 0;
 };
+
+void ProvidersPlaybackQueueInitialization();

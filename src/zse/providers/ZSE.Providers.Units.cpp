@@ -6,6 +6,7 @@
 #include "zse/providers/ZSE.Providers.Equalizer.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
+#include "zse/providers/ZSE.Providers.PlaybackQueue.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zse/providers/ZSE.Providers.PlaylistFileInfo.h"
@@ -42,6 +43,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization,
      ProvidersPlaylistFileInfoFinalization},
     {"ZSE.Providers.PlaylistManager", ProvidersPlaylistManagerInitialization, ProvidersPlaylistManagerFinalization},
+    {"ZSE.Providers.PlaybackQueue", ProvidersPlaybackQueueInitialization, nullptr},
     {"ZSE.Providers.Visuals", ProvidersVisualsInitialization, nullptr},
 };
 }  // namespace

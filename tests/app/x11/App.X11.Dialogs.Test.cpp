@@ -243,18 +243,35 @@ TEST_P(DialogsOnX11, TheColourCodeFieldTakesNoLettersPastF) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
-// The colour picker of the Options' Editing page (its first swatch) is the simple form, without
-// the resource group: the picker starts at the dialog's top, no band above it, and the palette
-// shows whole, down to the last tint under blue (a light blue, 3333FF), above the buttons.
+// The colour picker of the Options' Editing page (its first swatch) is the component library's
+// colour dialog: the picker starts at the dialog's top, no band above it, and the palette shows
+// whole, down to the last tint under blue (a light blue, 3333FF), above the buttons.
 TEST_P(DialogsOnX11, TheSwatchColourPickerShowsWhole) {
   ASSERT_TRUE(StartEditor());
   TX11Window options;
   ASSERT_TRUE(OpenDialog("ctrl+p", "^Options$", options));
-  // The Editing page in the page tree, then its first swatch (the desktop's background).
-  Click(options.X + 83, options.Y + 147);
-  const long sx = options.X + 569, sy = options.Y + 241;
   std::string error;
   TXwdImage screen;
+  // The page tree's rows are 17 pixels high: the focused first row's band, across the tree.
+  const int bandX = static_cast<int>(options.X + 150);
+  long band = 0;
+  auto bandHeight = [&] {
+    if (!CaptureScreen(FDisplay, screen, error)) return false;
+    const uint32_t back = screen.Pixel(bandX, static_cast<int>(options.Y + 20));
+    long top = -1, bottom = -1;
+    for (long y = options.Y + 20; y < options.Y + 80 && bottom < 0; ++y) {
+      const bool in = screen.Pixel(bandX, static_cast<int>(y)) != back;
+      if (in && top < 0) top = y;
+      if (!in && top >= 0) bottom = y;
+    }
+    band = bottom - top;
+    return top >= 0 && bottom >= 0;
+  };
+  EXPECT_TRUE(PollUntil([&] { return bandHeight() && band == 17; }, 10000)) << "the focused row is " << band << " high";
+  // The Editing page in the page tree (its sixth row: Skin, Fonts, Hints, Tray Icon, Editor,
+  // Editing), then its first swatch (the desktop's background).
+  Click(options.X + 83, options.Y + 123);
+  const long sx = options.X + 569, sy = options.Y + 241;
   ASSERT_TRUE(PollUntil(
       [&] {
         return CaptureScreen(FDisplay, screen, error) &&
@@ -265,7 +282,7 @@ TEST_P(DialogsOnX11, TheSwatchColourPickerShowsWhole) {
   Click(sx, sy);
   ASSERT_TRUE(WaitShown(2, "the swatch opens no colour picker"));
   TX11Window picker;
-  ASSERT_TRUE(FindWindow(FDisplay, "^Color Picker$", picker, 5000)) << "not the colour picker";
+  ASSERT_TRUE(FindWindow(FDisplay, "^Color$", picker, 5000)) << "not the colour dialog";
   // The gamut's top edge: the first row with a nearly pure red (its left end, hue 0).
   auto gamutTop = [&] {
     for (long y = picker.Y; y < picker.Y + picker.Height; ++y)

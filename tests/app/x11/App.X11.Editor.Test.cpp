@@ -22,6 +22,7 @@
 #include "app/x11/ZephseOnX11.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "zephse/main/EditorTestProject.h"
 
 namespace {
 
@@ -527,6 +528,50 @@ TEST_P(EditorOnX11, AControlDraggedOutOfItsParentCanBeDraggedBack) {
   if (!back) SavePpm(FScreen, TempDir() + "/dragged-back.ppm");
   EXPECT_TRUE(back) << "the button did not come back: " << unchanged() << " of its pixels as before " << error;
   // The skin was edited: closing would ask to save it; the fixture ends the editor.
+}
+
+// Esc while a sizing point is dragged ends the sizing where it began: the button and its frame show
+// as before the press, and the project is unchanged, so closing asks nothing.
+TEST_P(EditorOnX11, EscapeCancelsTheSizingOfAControl) {
+  const std::string project = TempDir() + "/Sized.zcs5proj";
+  WriteEditorTestProject(UTF8ToString(project));
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  using P = TEditorTestProject;
+  // The button with its frame, and room to its right for the sizing.
+  TArea area;
+  area.Left = form.Left + P::ButtonLeft - 6;
+  area.Top = form.Top + P::ButtonTop - 6;
+  area.Right = form.Left + P::ButtonLeft + P::ButtonWidth + 60;
+  area.Bottom = form.Top + P::ButtonTop + P::ButtonHeight + 6;
+  std::vector<uint32_t> unselected, selected, now;
+  ASSERT_TRUE(SettledPixels(FDisplay, {area}, unselected));
+  Focus(FMain);
+  Click(form.Left + P::ButtonLeft + P::ButtonWidth / 4, form.Top + P::ButtonTop + P::ButtonHeight / 2);
+  ASSERT_TRUE(PollUntil([&] { return SettledPixels(FDisplay, {area}, selected) && selected != unselected; }, 20000))
+      << "no frame around the button";
+  auto shows = [&](const std::vector<uint32_t>& Expected, bool Same) {
+    return PollUntil([&] { return SettledPixels(FDisplay, {area}, now) && (now == Expected) == Same; }, 20000);
+  };
+  // The point in the middle of the frame's right edge, 3 pixels outside the button.
+  const long x = form.Left + P::ButtonLeft + P::ButtonWidth - 1, y = form.Top + P::ButtonTop + P::ButtonHeight / 2;
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mousemove", std::to_string(x + 15),
+           std::to_string(y), "mousemove", std::to_string(x + 30), std::to_string(y)});
+  const bool sized = shows(selected, false);
+  // Not Keys(): clearing the modifiers would let go of the button too.
+  if (sized) Xdotool({"key", "Escape"});
+  const bool restored = sized && shows(selected, true);
+  Xdotool({"mouseup", "1"});
+  ASSERT_TRUE(sized) << "the point does not size the button";
+  if (!restored) {
+    std::string error;
+    if (CaptureScreen(FDisplay, FScreen, error)) SavePpm(FScreen, TempDir() + "/sizing-cancelled.ppm");
+  }
+  EXPECT_TRUE(restored) << "Esc leaves the button sized or selects another element";
+  EXPECT_TRUE(shows(selected, true)) << "the release changes the button";
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
 }
 
 // Ember's title dragged in the structure tree above its rating moves there in the tree at once, as

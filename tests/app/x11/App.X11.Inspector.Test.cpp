@@ -80,15 +80,20 @@ class InspectorOnX11 : public EditorOnX11 {
   TArea FForm;
 };
 
-// A search typed into the inspector changes nothing of the skin: a new project follows Ctrl+N at
-// once, with no question whether to save.
-TEST_P(InspectorOnX11, ASearchIsNoChangeOfTheProject) {
+// A search typed into the inspector is kept with the project, so Ctrl+N asks whether to save it;
+// No makes the new project.
+TEST_P(InspectorOnX11, ASearchIsAChangeOfTheProject) {
   ASSERT_TRUE(StartWithButtonSelected());
-  ASSERT_TRUE(Search("Template"));
+  Search("Template");
   Keys("ctrl+n");
+  ASSERT_TRUE(WaitShown(1, "the editor does not ask to save a project searched in"));
+  TX11Window box;
+  ASSERT_TRUE(PollUntil([&] { return OtherWindow("^ZEPH Skin Editor - ", FMain, box); }, 5000))
+      << "no question named as the main window";
+  Focus(box);
+  Keys("n");
   TX11Window next;
-  EXPECT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor - NewSkin", next, 30000))
-      << "the editor asks to save a project only searched in";
+  EXPECT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor - NewSkin", next, 30000)) << "No makes no new project";
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -51,19 +51,6 @@ class ScriptsOnX11 : public EditorOnX11 {
     return true;
   }
 
-  // The window named Name other than Other: a dialog's question box, titled as the dialog is.
-  bool OtherWindow(const std::string& Name, const TX11Window& Other, TX11Window& Window) {
-    std::string ids;
-    if (RunX11Tool(FDisplay, {"xdotool", "search", "--onlyvisible", "--name", Name}, &ids) != 0) return false;
-    std::istringstream list(ids);
-    for (std::string id; std::getline(list, id);)
-      if (!id.empty() && id != Other.Id) {
-        Window.Id = id;
-        return ReadGeometry(FDisplay, Window);
-      }
-    return false;
-  }
-
   // Escape on the changed script: the dialog asks, No closes it unkept; then the editor closes.
   bool DiscardAndClose(const TX11Window& Editor) {
     Keys("Escape");

@@ -109,6 +109,19 @@ class EditorOnX11 : public ::testing::TestWithParam<bool> {
     return settled && FEditor.Running() ? true : Failed(What);
   }
 
+  // The window named Name other than Other: a dialog's question box, titled as the dialog is.
+  bool OtherWindow(const std::string& Name, const TX11Window& Other, TX11Window& Window) {
+    std::string ids;
+    if (RunX11Tool(FDisplay, {"xdotool", "search", "--onlyvisible", "--name", Name}, &ids) != 0) return false;
+    std::istringstream list(ids);
+    for (std::string id; std::getline(list, id);)
+      if (!id.empty() && id != Other.Id) {
+        Window.Id = id;
+        return ReadGeometry(FDisplay, Window);
+      }
+    return false;
+  }
+
   // Ends the editor as its window's close button does; true when it ended cleanly.
   bool CloseEditor() {
     if (!RequestClose(FDisplay, std::stoul(FMain.Id))) return Failed("no close request");

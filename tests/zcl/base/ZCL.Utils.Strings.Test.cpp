@@ -155,7 +155,8 @@ TEST(StringRoutines, EditingAndCase) {
   EXPECT_EQ(zcRemoveAccents(u"\u00CBl\u00EFse \u00D1 \u0159"), u"Elise \u00D1 r");
   EXPECT_EQ(zcCapitalizeWords(u"hello world-wide"), u"Hello World-Wide");
   EXPECT_EQ(zcCapitalizeWords(u"o'neil rock-n-roll"), u"O'neil Rock-N-Roll");
-  EXPECT_EQ(zcUpperCaseFirstLetter(u"12 ABC"), u"12 Abc");
+  EXPECT_EQ(zcSentenceCase(u"12 ABC"), u"12 Abc");
+  EXPECT_EQ(zcSentenceCase(u"(beta) TOOLS"), u"(Beta) tools");
   EXPECT_EQ(zcDupeString(u"ab", 3), u"ababab");
   EXPECT_EQ(zcDupeString(u"ab", 0), u"");
   EXPECT_EQ(zcRemoveChar(u"a-b-c", u'-'), u"abc");

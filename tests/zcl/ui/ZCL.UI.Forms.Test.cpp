@@ -245,6 +245,14 @@ TEST(ZclForms, FixedTargetDpiIgnoresMonitorChanges) {
   EXPECT_EQ(form->GetCurrentPPI(), 96);  // back to its monitor's
 }
 
+TEST(ZclForms, AFontChangeReappliesTheStyleColours) {
+  auto form = NewForm();
+  const TColor styled = form->GetColor();
+  form->SetColor(styled == clRed ? clBlue : clRed);
+  form->GetFont()->SetHeight(form->GetFont()->GetHeight() - 1);
+  EXPECT_EQ(form->GetColor(), styled);
+}
+
 TEST(ZclForms, PaddingScalesWithTheForm) {
   auto form = NewForm();
   form->SetBorderStyle(bsNone);

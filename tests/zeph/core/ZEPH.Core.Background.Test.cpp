@@ -133,7 +133,8 @@ TEST(ZephBackgroundCaption, FromTheFormCaption) {
   } cases[] = {{u"Options: Interface", u"Interface"},
                {u"Player - PLAYLIST", u"Playlist"},
                {u"  Plain caption ", u"Plain caption"},
-               {u"A: b - c", u"B - c"}};
+               {u"A: b - c", u"B - c"},
+               {u"Options: (beta) TOOLS", u"(Beta) tools"}};
   for (const Case& c : cases) EXPECT_EQ(BackgroundCaptionFromForm(c.Form), c.Expected);
 }
 

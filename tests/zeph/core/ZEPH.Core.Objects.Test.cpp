@@ -41,6 +41,9 @@ TEST(ZephStringObject, CharactersDataAndHash) {
   EXPECT_EQ(s->SetData(static_cast<const Char*>(page), 4), S_OK);
   EXPECT_EQ(s->GetLength(), 0);
   s->SetData(u"abc", 3);
+  EXPECT_EQ(s->SetData(static_cast<const Char*>(page), -1), S_OK);
+  EXPECT_EQ(s->GetLength(), 0);
+  s->SetData(u"abc", 3);
   Integer cmp = 5;
   EXPECT_EQ(s->CompareChars(static_cast<const Char*>(page), 4, cmp, 0), S_OK);
   EXPECT_EQ(cmp, 1);

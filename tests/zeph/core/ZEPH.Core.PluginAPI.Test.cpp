@@ -5,6 +5,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "support/TestSupport.h"
+#include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/core/ZEPH.Core.TestUtil.h"
@@ -180,6 +181,14 @@ TEST(ZephStreams, FileAdapterKnowsItsNameAndWrapperTalksThroughPluginStreams) {
     EXPECT_EQ(PluginStringText(name.get()), file);
     Int64 offset = 0, size = 0;
     EXPECT_EQ(created->GetClipping(offset, size), E_FAIL);
+  }
+  // The own file stream is found behind buffering and clipping wrappers.
+  for (TStream* wrapped : {static_cast<TStream*>(new TZCLBufferedStream(new TZCLFileStream(file, fmOpenRead), soOwned)),
+                           static_cast<TStream*>(new TZCLSubStream(new TZCLFileStream(file, fmOpenRead), 1, 2, soOwned))}) {
+    IPtr<IZEPHFileStream> ex(Create<TZEPHFileStreamAdapterEx>(wrapped, true));
+    IPtr<IZEPHString> name;
+    ASSERT_EQ(ex->GetFileName(name), S_OK);
+    EXPECT_EQ(PluginStringText(name.get()), file);
   }
   IPtr<IZEPHStream> source(Create<TZEPHFileStreamAdapter>(MakePluginString(file).get(), fmOpenRead));
   TZEPHStreamWrapper wrapper(source.get());

@@ -170,6 +170,7 @@ TEST_F(TreeFixture, FoldersPackAndFilter) {
   EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"/MUSIC/Rock/x.mp3")), nullptr);
   EXPECT_EQ(Tree->FindChild(P->FileName, Variant(u"/Music/AC\\DC.mp3")), music);
   EXPECT_EQ(Tree->FindByPath(u"/Music//Music/Rock/"), rock);
+  EXPECT_EQ(Tree->FindByPath(u"/music/rock/"), Child(Tree.get(), u"music/rock"));
   TZDLGroupingTreeNode* e = Child(Tree.get(), u"e");
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->MayHaveChildren);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "StorageSupport.h"
+#include "support/PublishedNames.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
@@ -157,4 +159,43 @@ TEST_F(StorageFixture, TableViewPresetsAndDataChanges) {
   S->EndDataChanges();
   changes(P()->Year, Variant(3));
   EXPECT_EQ(Recorder->Events, (std::vector<String>{u"data 2 null", u"data 1 3"}));
+}
+
+// The names the filter editor, the presets and the inspector find on the filters and the storage.
+TEST_F(StorageFixture, PublishedNames) {
+  ExpectPublished({
+      {TZDLFieldFilter::StaticClass(), u"Field", tkClass},
+      {TZDLFieldFilter::StaticClass(), u"Operation", tkEnumeration},
+      {TZDLFieldFilter::StaticClass(), u"Value", tkVariant},
+      {TZDLFieldFilter::StaticClass(), u"Value2", tkVariant},
+      {TZDLFieldFilterByArray::StaticClass(), u"Field", tkClass},
+      {TZDLFieldFilterGroup::StaticClass(), u"Operation", tkEnumeration},
+      {TZDLFilter::StaticClass(), u"GroupBy", tkClass, true},
+      {TZDLFilter::StaticClass(), u"Limit", tkInteger},
+      {TZDLFilter::StaticClass(), u"SortBy", tkClass, true},
+      {TZDLFilter::StaticClass(), u"Start", tkInteger},
+      {TZDLDataStorage::StaticClass(), u"Caption", tkUString, true},
+      {TZDLDataStorageGroupingTreePreset::StaticClass(), u"Name", tkUString},
+      {TZDLDataStorageGroupingTreePreset::StaticClass(), u"ID", tkUString},
+  });
+  // Written by name, read back through the members.
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P()));
+  TZDLFieldFilter* item = filter->Add();
+  SetObjectProp(item, u"Field", P()->Year);
+  SetOrdProp(item, u"Operation", ffoBetween);
+  SetVariantProp(item, u"Value", Variant(1970));
+  SetVariantProp(item, u"Value2", Variant(1979));
+  SetOrdProp(filter.get(), u"Limit", 25);
+  SetOrdProp(filter.get(), u"Operation", fgoAND);
+  EXPECT_EQ(item->GetField(), P()->Year);
+  EXPECT_EQ(item->GetOperation(), ffoBetween);
+  EXPECT_EQ(item->Value, Variant(1970));
+  EXPECT_EQ(item->GetValue2(), Variant(1979));
+  EXPECT_EQ(filter->GetLimit(), 25u);
+  EXPECT_EQ(filter->GetOperation(), fgoAND);
+  EXPECT_EQ(GetObjectProp(filter.get(), u"SortBy"), filter->GetSortBy());
+  TZDLDataStorageGroupingTreePreset* preset = S->GetGroupingTreePreset();
+  EXPECT_EQ(GetStrProp(preset, u"ID"), preset->GetID());
+  SetStrProp(preset, u"Name", u"Decades");
+  EXPECT_EQ(preset->GetName(), u"Decades");
 }

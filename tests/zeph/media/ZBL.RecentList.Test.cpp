@@ -80,3 +80,10 @@ TEST(RecentList, ValidateDropsMissingFiles) {
   EXPECT_EQ(counter.Count, 1);
   Free(list);
 }
+
+TEST(RecentList, FileListKeepsNamesDifferingInCase) {
+  TZBLRecentFileList* list = Create<TZBLRecentFileList>(10);
+  for (const char16_t* s : {u"/p/Skin.zcs5", u"/p/skin.zcs5", u"/p/Skin.zcs5"}) list->Add(s);
+  EXPECT_EQ(Items(list), (std::vector<String>{u"/p/Skin.zcs5", u"/p/skin.zcs5"}));
+  Free(list);
+}

@@ -2,8 +2,11 @@
 
 #include <thread>
 
+#include "support/TestSupport.h"
+#include "rtl/RTL.Strings.h"
 #include "vcl/VCL.StdCtrls.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
@@ -80,6 +83,30 @@ TEST(FormatterLegend, ListsMacrosByCategoryAndInsertsTheChosenOne) {
   legend->Popup(0, 0);
   EXPECT_EQ(root->GetCount(), count);
   EXPECT_EQ(LegendItemText(u"", u"&Title"), u"Title");
+}
+
+TEST(FormatterLegend, TheEnglishFileNamesTheCategoriesAndDescribesEveryMacro) {
+  const String saved = GetLangsFolder();
+  SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+  LangFile()->LoadFromFile(u"English.lng");
+  TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
+  TMenuCloser closer(legend);
+  legend->Popup(0, 0);
+  TMenuItem* root = legend->GetItems();
+  TMenuItem* mark = FindItem(root, u"%Mark");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->GetCaption(), u"[B]%Mark[/B] - mark");
+  EXPECT_EQ(mark->GetParent()->GetCaption(), u"Library");
+  for (Integer i = 0; i < root->GetCount(); ++i) {
+    TMenuItem* category = root->GetItem(i);
+    EXPECT_FALSE(category->GetCaption().empty() || IsDigit(category->GetCaption()[0]))
+        << StringToUTF8(category->GetCaption());
+    for (Integer j = 0; j < category->GetCount(); ++j)
+      EXPECT_NE(category->GetItem(j)->GetCaption(), u"[B]" + category->GetItem(j)->GetHint() + u"[/B]");
+  }
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
 }
 
 TEST(FormatterLegend, ChosenMacroReplacesTheSelectionOfTheTargetEdit) {

@@ -161,3 +161,13 @@ TEST(FileInfoRetrieval, Pipeline) {
   m->GetInfoCache()->SetCapacity(10);
   Free(info);
 }
+
+TEST_F(FileInfoCache, NamesDifferingInCaseAreTwoFiles) {
+  const String upper = MakeFile(u"Song.mp3"), lower = MakeFile(u"song.mp3");
+  Add(upper);
+  TZBLFileInfo* target = Create<TZBLFileInfo>();
+  EXPECT_FALSE(Find(lower, target));
+  EXPECT_EQ(Cache->GetCount(), 1);
+  EXPECT_TRUE(Find(upper, target));
+  Free(target);
+}

@@ -16,6 +16,7 @@
 #include "zeph/plugins/ZEPH.Plugins.Wrapped.h"
 #include "zeph/media/ZBL.FileInfo.h"
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
+#include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
 #include "zeph/media/ZEPH.FileManager.h"
 
 namespace {
@@ -206,6 +207,19 @@ TEST_F(FileManager, DragCopiesBothFilesOfNamesDifferingInCase) {
   EXPECT_EQ(data->GetName(0), Dir + u"Song.mp3");
   EXPECT_EQ(data->GetName(1), Dir + u"song.mp3");
   data = nullptr;
+}
+
+TEST(FileContainer, TakesPartsOfItsOwnContainerFileByExactName) {
+  const String dir = UTF8ToString(TempDir()) + u"/";
+  WriteFile(TempDir() + "/Disc.cue");
+  WriteFile(TempDir() + "/disc.cue");
+  TZEPHVirtualFileList files;
+  for (const char16_t* name : {u"Disc.cue:Track 01", u"disc.cue:Track 02", u"Disc.cue:track 01"})
+    files.push_back(IPtr<IZEPHVirtualFile>(Create<TFakePart>(dir + name, dir + u"album.flac")));
+  IPtr<TZEPHFileContainer> container(Create<TZEPHFileContainer>(files));
+  // The part names keep their case rule: "track 01" replaces "Track 01".
+  ASSERT_EQ(container->GetCount(), 1);
+  EXPECT_EQ(container->GetPart(0)->GetFileName(), dir + u"Disc.cue:track 01");
 }
 
 TEST_F(FileManager, StaleContainerIsOpenedAgain) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
@@ -199,8 +200,10 @@ TEST(M4AContainer, DeleteTagOnSaveAndClearedRating) {
   EXPECT_TRUE(file.Load()->GetTag()->IsEmpty());
 }
 
-TEST(M4AContainer, ChapterTrackIsReadAndReplacedByChpl) {
-  // A text track of two samples ("Intro", "Main") at media offsets found after assembling.
+namespace {
+// A file whose text track holds two chapter samples: "Intro" and Second (4 bytes) at media offsets
+// found after assembling.
+std::string ChapterTrackFile(const std::string& Second) {
   auto build = [](unsigned Base) {
     const std::string tables = Atom("stsc", BE(0, 4) + BE(1, 4) + BE(1, 4) + BE(1, 4) + BE(1, 4)) +
                                Atom("stsz", BE(0, 4) + BE(0, 4) + BE(2, 4) + BE(7, 4) + BE(6, 4)) +
@@ -209,7 +212,7 @@ TEST(M4AContainer, ChapterTrackIsReadAndReplacedByChpl) {
                                   {Base, Base + 7}, "", tables);
     return text;
   };
-  const std::string samples = BE(5, 2) + "Intro" + BE(4, 2) + "Main";
+  const std::string samples = BE(5, 2) + "Intro" + BE(4, 2) + Second;
   std::string probe = File("", "M4A ", build(0));
   const unsigned base = static_cast<unsigned>(probe.size()) + 8;
   std::string bytes = File("", "M4A ", build(base));
@@ -227,8 +230,12 @@ TEST(M4AContainer, ChapterTrackIsReadAndReplacedByChpl) {
   addBE(tkhd - 8 - 4, 20);
   for (size_t at = 0; (at = bytes.find("stco", at)) != std::string::npos; at += 4)
     for (size_t k = 0; k < 2; ++k) addBE(at + 12 + 4 * k, 20);
-  bytes += Atom("free", samples);
-  TFile file(bytes);
+  return bytes + Atom("free", samples);
+}
+}  // namespace
+
+TEST(M4AContainer, ChapterTrackIsReadAndReplacedByChpl) {
+  TFile file(ChapterTrackFile("Main"));
   auto m4a = file.Load();
   ASSERT_TRUE(m4a->GetLoaded());
   ASSERT_EQ(m4a->GetChapters()->GetCount(), 2);
@@ -244,4 +251,32 @@ TEST(M4AContainer, ChapterTrackIsReadAndReplacedByChpl) {
   ASSERT_EQ(again->GetChapters()->GetCount(), 2);
   EXPECT_EQ(again->GetChapters()->GetItem(1)->Title, u"Main");
   ExpectChunksPointAtMedia(saved);
+}
+
+// Chapter texts without a byte-order mark: UTF-8 under a single-byte system code page (that code
+// page when the bytes are no UTF-8), the code page itself when it is a multi-byte one.
+TEST(M4AContainer, ChapterTextWithoutAMarkFollowsTheSystemCodePage) {
+  const struct {
+    Integer CodePage;
+    const char* Bytes;
+    const char16_t* Title;
+  } cases[] = {
+      {1252, "\xC3\xA9t!", u"\u00E9t!"},
+      {1252, "Eur\x80", u"Eur\u20AC"},
+      {1252, "\xC3\x83\xC2\xA9", u"\u00C3\u00A9"},  // valid UTF-8 stays as it reads
+      {1251, "\xCC\xE8\xF0!", u"\u041C\u0438\u0440!"},
+      {932, "\x82\xA0" "ab", u"\u3042ab"},
+  };
+  struct TRestore {
+    Integer Page = GetACP();
+    ~TRestore() { SetACP(Page); }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    SetACP(c.CodePage);
+    TFile file(ChapterTrackFile(c.Bytes));
+    auto m4a = file.Load();
+    ASSERT_EQ(m4a->GetChapters()->GetCount(), 2);
+    EXPECT_EQ(m4a->GetChapters()->GetItem(1)->Title, String(c.Title));
+  }
 }

@@ -218,6 +218,43 @@ TEST(WMAContainer, AlbumArtGoesWhereItFits) {
   }
 }
 
+// A file with two pictures shows the first and keeps the second; a changed or cleared cover must
+// stick, so the second one may not be read back ahead of it.
+TEST(WMAContainer, AFurtherPictureStaysBehindTheCoverAndAnEditedCoverSticks) {
+  const std::string first = "\xFF\xD8\xFF first", second = "\xFF\xD8\xFF second";
+  auto shortPicture = [](const std::string& Data) {
+    return "\x03" + LE(Data.size(), 2) + LE(0, 2) + W("image/jpeg") + W("") + Data;
+  };
+  auto longPicture = [](const std::string& Data) { return "\x03" + LE(Data.size(), 4) + W("image/jpeg") + W("") + Data; };
+  const std::string inExtended =
+      AsfFile({ExtendedContent({Attribute("WM/Picture", 1, shortPicture(first)),
+                                Attribute("WM/Picture", 1, shortPicture(second))})});
+  const std::string inLibrary =
+      AsfFile({Extension(Object(GuidLibrary, LE(2, 2) + LibraryRecord("WM/Picture", 1, longPicture(first)) +
+                                                 LibraryRecord("WM/Picture", 1, longPicture(second))))});
+  for (const std::string& bytes : {inExtended, inLibrary}) {
+    SCOPED_TRACE(&bytes == &inExtended ? "extended content" : "metadata library");
+    TFile file(bytes);
+    auto wma = file.Load();
+    ASSERT_TRUE(wma->GetLoaded());
+    EXPECT_EQ(ArtOf(wma->GetTag()), first);
+    wma->GetTag()->SetTitle(u"Other");
+    wma->Save();
+    EXPECT_EQ(Count(file.Bytes(), W("WM/Picture")), 2u);
+    EXPECT_EQ(ArtOf(file.Load()->GetTag()), first);
+    IPtr<IZCLDataContainer> art = Art(64);
+    wma->GetTag()->SetAlbumArt(art);
+    wma->Save();
+    EXPECT_EQ(Count(file.Bytes(), W("WM/Picture")), 2u);
+    auto changed = file.Load();
+    EXPECT_EQ(ArtOf(changed->GetTag()), ArtOf(wma->GetTag()));
+    changed->GetTag()->SetAlbumArt(IPtr<IZCLDataContainer>());
+    changed->Save();
+    EXPECT_EQ(ArtOf(file.Load()->GetTag()), "");
+    EXPECT_EQ(Count(file.Bytes(), W("WM/Picture")), 0u);
+  }
+}
+
 TEST(WMAContainer, DeleteTagOnSaveAndLongTexts) {
   TFile file(Standard());
   auto wma = file.Load();

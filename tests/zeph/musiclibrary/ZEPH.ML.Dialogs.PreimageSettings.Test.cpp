@@ -91,11 +91,17 @@ TEST_F(PreimageDialogFixture, OkWritesTheSettingsAndCancelKeepsThem) {
   }
   EXPECT_EQ(Preimage->GetFilter()->GetLimit(), 25u);
   {
-    TModalDriver driver([](TZEPHMLPreimageDialog* D) {
+    // The dialog belongs to the window it was opened over.
+    TObjectHolder<TForm> owner(TCustomForm::CreateNew<TForm>(nullptr));
+    owner->Show();
+    TComponent* dialogOwner = nullptr;
+    TModalDriver driver([&](TZEPHMLPreimageDialog* D) {
+      dialogOwner = D->GetOwner();
       D->seLimitTo->SetValue(Variant(3));
       D->btnOK->Click();
     });
-    EXPECT_TRUE(Preimage->ExecuteDialog(nullptr));
+    EXPECT_TRUE(Preimage->ExecuteDialog(owner->GetHandle()));
+    EXPECT_EQ(dialogOwner, owner.Get());
   }
   EXPECT_EQ(Preimage->GetFilter()->GetLimit(), 3u);
   EXPECT_EQ(Preimage->GetFilter()->GetStart(), 0u);

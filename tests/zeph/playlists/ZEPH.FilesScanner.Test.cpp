@@ -149,7 +149,7 @@ class FoundInfo : public TInterfacedObject, public IZEPHFilesScannerReceiver {
  public:
   void Finished(bool) override {}
   void FileFound(const String& FileName, IZBLFileInfo* FileInfo) override {
-    TZBLFileInfo* info = FileInfo ? FileInfo->GetFileInfo() : nullptr;
+    TZBLCustomFileInfo* info = FileInfo ? FileInfo->GetFileInfo() : nullptr;
     Found.push_back(zcExtractFileName(FileName) + u" " +
                     (info ? info->GetTitle() + u" " + IntToStr(info->GetStreamInfo().Duration) + u" " +
                                 IntToStr(info->GetFileSize())
@@ -163,13 +163,14 @@ class FoundInfo : public TInterfacedObject, public IZEPHFilesScannerReceiver {
 
 // A file found in a folder's listing reads as the same file named alone; a file no format claims
 // comes without information either way.
-// A marker counts only as a whole path part's start, after either delimiter.
+// A marker counts only as a whole path part's start, after a "/" (a backslash is a name character).
 TEST(FilesScanner, SkippedPathsAreMarkersAfterADelimiter) {
   const struct {
     const char16_t* Path;
     bool Skipped;
-  } cases[] = {{u"/a/__MACOSX/b.mp3", true},    {u"C:\\a\\.AppleDouble\\b.mp3", true},
-               {u"/a/._b.mp3", true},            {u"/a\\._", true},
+  } cases[] = {{u"/a/__MACOSX/b.mp3", true},    {u"/a/.AppleDouble/b.mp3", true},
+               {u"/a/._b.mp3", true},            {u"/a\\._b.mp3", false},
+               {u"C:\\a\\.AppleDouble\\b.mp3", false},
                {u"__MACOSX/b.mp3", false},       {u"._b.mp3", false},
                {u"/a/x__MACOSX/b.mp3", false},   {u"/a/.Apple/b.mp3", false},
                {u"/a/_b.mp3", false},            {u"/a/.b.mp3", false},
@@ -278,6 +279,23 @@ TEST_F(ScanTree, AddingAFolderFocusesItsFirstFileThatPasses) {
   ASSERT_NE(focused, nullptr);
   EXPECT_EQ(focused->GetFileName(), Path("a/one.mp3"));
   ServeUntil(PoolIdle);
+}
+
+// Names differing in case are two files: the focus stays on the one asked for, whichever of the
+// twins sorting puts first.
+TEST_F(ScanTree, AddedFilesKeepTheFocusOnTheNameAskedForExactly) {
+  Write("Song.mp3");
+  Write("song.mp3");
+  std::unique_ptr<TZCLStringList> items(Create<TZCLStringList>());
+  items->Add(Path("Song.mp3"));
+  items->Add(Path("song.mp3"));
+  for (Integer focus : {0, 1}) {
+    TZEPHPlaylistStorage playlist;
+    ASSERT_TRUE(playlist.AddFilesEx(items.get(), zpafSynchronous | zpafSort | zpafFocus, nullptr, -1, focus));
+    ASSERT_EQ(playlist.GetItems()->GetCount(), 2);
+    ASSERT_NE(playlist.GetFocusedEntry(), nullptr);
+    EXPECT_EQ(playlist.GetFocusedEntry()->GetFileName(), items->GetStrings(focus));
+  }
 }
 
 TEST_F(ScanTree, ClosingThePlaylistWhileAddingInsertsNothing) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "rtl/RTL.Strings.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.SimpleIPC.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
@@ -177,4 +178,20 @@ TEST_F(ControllerFixture, TheNamePromptIsTheProgramsInputDialog) {
   ASSERT_TRUE(Controller->NewPlaylistAsk(created, nullptr));
   ASSERT_NE(created, nullptr);
   EXPECT_FALSE(created->GetName().empty());
+}
+
+TEST_F(ControllerFixture, PublishesPlaybackModeAndRepeatOfSingleFilePlaylists) {
+  PPropInfo mode = GetPropInfo(Controller.get(), u"PlaybackMode");
+  PPropInfo repeat = GetPropInfo(Controller.get(), u"RepeatSingleFilePlaylists");
+  ASSERT_NE(mode, nullptr);
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_TRUE(mode->HasDefault());
+  EXPECT_EQ(mode->Default, ppmJumpToNext);
+  EXPECT_EQ(GetEnumProp(Controller.get(), mode), u"ppmJumpToNext");
+  SetEnumProp(Controller.get(), mode, u"ppmStopOnEnd");
+  EXPECT_EQ(Controller->GetPlaybackMode(), ppmStopOnEnd);
+  EXPECT_TRUE(repeat->HasDefault());
+  EXPECT_EQ(repeat->Default, 0);
+  SetOrdProp(Controller.get(), repeat, 1);
+  EXPECT_TRUE(Controller->GetRepeatSingleFilePlaylists());
 }

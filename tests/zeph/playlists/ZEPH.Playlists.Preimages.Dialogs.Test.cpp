@@ -9,6 +9,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
+#include "rtl/RTL.TypInfo.h"
 #include "support/ShownMenu.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
@@ -290,6 +291,24 @@ TEST(SearchPathList, KeepsEachFolderOnceAndReportsChanges) {
   ASSERT_EQ(list->GetCount(), 1);
   EXPECT_EQ(list->GetPath(0), u"/m/b/");
   EXPECT_EQ(modified, 4);
+}
+
+TEST(SearchPathList, PublishesItsOptionsAndEventsAndKeepsFoldersDifferingInCase) {
+  EXPECT_EQ(GetClass(u"TZEPHSearchPathList"), TZEPHSearchPathList::StaticClass());
+  TOwned<TZEPHSearchPathList> list(Create<TZEPHSearchPathList>(nullptr));
+  PPropInfo columns = GetPropInfo(list.get(), u"ShowColumns");
+  ASSERT_NE(columns, nullptr);
+  EXPECT_TRUE(columns->HasDefault());
+  EXPECT_EQ(columns->Default, 1);
+  EXPECT_EQ(GetOrdProp(list.get(), columns), 1);
+  SetOrdProp(list.get(), columns, 0);
+  EXPECT_FALSE(list->GetShowColumns());
+  EXPECT_NE(GetPropInfo(list.get(), u"OnModified"), nullptr);
+  EXPECT_NE(GetPropInfo(list.get(), u"OnUpdated"), nullptr);
+  list->AddPath(u"/m/Rock/", true);
+  list->AddPath(u"/m/rock/", false);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(list->GetPath(1), u"/m/rock/");
 }
 
 TEST(SearchPathList, TheFlagColumnIsNarrowWithoutHeadersAndAClickOnItToggles) {

@@ -148,8 +148,13 @@ TEST_F(PlaylistAdapters, QueueItemOffsetAndEntry) {
 
   TZEPHPlaylistItem* entry = Playlist->GetItems()->Get(0);
   EXPECT_EQ(item->GetEntryInterface().get(), nullptr);
+  // Queried as a file-information holder, the item answers its entry's record.
+  IPtr<IZBLFileInfo> info;
+  ASSERT_TRUE(Supports(static_cast<IZEPHPlaybackQueueItem*>(item.get()), info));
+  EXPECT_EQ(info->GetFileInfo(), nullptr);
   item->SetEntry(entry, Playlist);
   EXPECT_EQ(item->GetEntry(), entry);
+  EXPECT_EQ(info->GetFileInfo(), entry);
   // Through the internal interface the entry's plugin view is the entry's adapter.
   IPtr<IZEPHPlaybackQueueItemInternal> internal(item.get());
   IPtr<IZEPHPlaylistItem> view = internal->GetEntryInterface();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "rtl/RTL.Strings.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 
@@ -123,4 +124,43 @@ TEST_F(StorageFolder, RelativeNamesKeepFoldersThatDifferInCase) {
     EXPECT_EQ(opened.GetItems()->Get(0)->GetFileName(), upper);
     EXPECT_EQ(opened.GetItems()->Get(1)->GetFileName(), lower);
   }
+}
+
+// File names differing in case name different files: each case below fails when one is taken for
+// the other.
+TEST_F(StorageFolder, FileNamesDifferingInCaseAreDifferentFiles) {
+  // A user's list in ".../PLAYLISTS/" is not in the storage folder ".../Playlists/": saving keeps it.
+  std::filesystem::create_directories(Folder + "/Playlists");
+  std::filesystem::create_directories(Folder + "/PLAYLISTS");
+  std::ofstream(Folder + "/PLAYLISTS/mine.m3u") << "/m/one.mp3\n";
+  {
+    TZEPHPlaylistStorage mine;
+    mine.SetStoragePath(Path + u"Playlists/");
+    mine.Init(String(), Path + u"PLAYLISTS/mine.m3u");
+    ASSERT_TRUE(mine.EnsureLoaded());
+    mine.Save();
+    EXPECT_TRUE(Exists("PLAYLISTS/mine.m3u"));
+    EXPECT_TRUE(StartsStr(Path + u"Playlists/", mine.GetFileName()));
+  }
+  // A rename that changes only the case renames the file.
+  auto renamed = NewPlaylist(u"Mix");
+  renamed->AddEntry(u"/m/one.mp3");
+  renamed->Save();
+  renamed->SetName(u"MIX");
+  EXPECT_EQ(renamed->GetFileName(), Path + u"MIX.zephpl4");
+  EXPECT_TRUE(Exists("MIX.zephpl4"));
+  EXPECT_FALSE(Exists("Mix.zephpl4"));
+
+  // The real files behind parts of two containers differing in case are both listed.
+  std::ofstream(Folder + "/Disc.cue") << "x";
+  std::ofstream(Folder + "/disc.cue") << "x";
+  auto parts = NewPlaylist(u"Parts");
+  parts->AddEntry(Path + u"Disc.cue:Track 1");
+  parts->AddEntry(Path + u"disc.cue:Track 1");
+  parts->AddEntry(Path + u"disc.cue:Track 2");
+  std::unique_ptr<TZCLStringList> real(Create<TZCLStringList>());
+  ASSERT_TRUE(parts->GetFileList(zpflRealFiles, real.get()));
+  ASSERT_EQ(real->GetCount(), 2);
+  EXPECT_EQ(real->GetStrings(0), Path + u"Disc.cue");
+  EXPECT_EQ(real->GetStrings(1), Path + u"disc.cue");
 }

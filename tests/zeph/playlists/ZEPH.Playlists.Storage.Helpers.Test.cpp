@@ -63,3 +63,12 @@ TEST(PlaylistEntryTemplates, EntryValuesAndRemovedMacros) {
   item->SetItemFlag(zpifFileNotFound, true);
   EXPECT_EQ(item->GetDisplayText2(), u"< not found >");
 }
+
+// Only a "/" ends a folder: a name ending in a backslash is a file's.
+TEST(PlaylistAutoName, NameFromAFolderOrAFile) {
+  const struct {
+    const char16_t* Path;
+    const char16_t* Name;
+  } cases[] = {{u"/m/Live.2020/", u"Live.2020"}, {u"/m/Live.2020\\", u"Live"}, {u"/m/Live.mp3", u"Live"}};
+  for (const auto& c : cases) EXPECT_EQ(TZEPHPlaylistStorageAutoNameHelper::NameFromPath(c.Path), c.Name);
+}

@@ -11,6 +11,7 @@
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -328,6 +329,9 @@ TEST_F(BindingsEditorTest, LinksToMissingPinsShowOnGreyedRowsAndIncompleteOnesAr
   AddLink(Player, u"Gone", u"Level");   // a service the provider no longer has
   AddLink(Clock, u"Time", u"Nowhere");  // a pin the element does not register
   AddLink(Clock, u"", u"Checked");      // incomplete
+  AddLink(Clock, u"Time", u"");         // incomplete
+  const String savedMessage = LangGetMsg(24);
+  LangFile()->WriteString(u"MSG", u"24", u"A link is incomplete.");
   String report;
   Expect<TZEPHErrorDialog>([&](TZEPHErrorDialog* error) { report = error->GetReport()->GetText(); });
   Integer shown = -1;
@@ -355,10 +359,9 @@ TEST_F(BindingsEditorTest, LinksToMissingPinsShowOnGreyedRowsAndIncompleteOnesAr
       << StringToUTF8(goneHint);
   EXPECT_NE(nowhereHint.find(u"Target pin \"Nowhere\" was not found in \"zbElement\""), String::npos)
       << StringToUTF8(nowhereHint);
-  Integer lines = 0;
-  for (size_t p = report.find(u"\r\n"); p != String::npos; p = report.find(u"\r\n", p + 2)) ++lines;
-  EXPECT_EQ(lines, 1) << StringToUTF8(report);
-  EXPECT_NE(report.find(u"Checked"), String::npos);
+  LangFile()->WriteString(u"MSG", u"24", savedMessage);
+  // One line each, the text of the message and nothing else.
+  EXPECT_EQ(report, u"A link is incomplete.\r\nA link is incomplete.\r\n") << StringToUTF8(report);
   // The shown links are kept, in the surface's order; the incomplete one is not.
   ASSERT_EQ(Bindings()->GetCount(), 3);
   EXPECT_EQ(Bindings()->GetLink(0)->GetSourcePin(), u"Volume");

@@ -217,4 +217,29 @@ TEST_F(LinkEditorTest, ManyInputVariablesGrowTheDialogUntilTheTestPanelFits) {
             form->GetTestEditorsPanel()->GetTop() + form->GetTestEditorsPanel()->GetHeight());
 }
 
+// The template group fits its edit whatever the density and font: the edit is whole inside the
+// group's client area, and the group is no taller than the edit and its frame need.
+TEST_F(LinkEditorTest, TheTemplateGroupFitsItsEditAtEveryDensityAndFont) {
+  struct TCase {
+    Integer PPI;
+    Integer FontSize;  // 0: the dialog's own
+  } cases[] = {{96, 0}, {144, 0}, {96, 16}, {192, 14}};
+  for (const TCase& c : cases) {
+    TOwned<TZEPHSEBindingLinkEditorForm> form(TZCLCustomForm::CreateDialog<TZEPHSEBindingLinkEditorForm>(nullptr));
+    const String format = u"%Value%";
+    form->Prepare(Presenter.get(), u"Value", &format);
+    if (c.PPI != form->GetCurrentPPI()) form->ScaleForPPI(c.PPI);
+    if (c.FontSize) form->GetFont()->SetSize(c.FontSize);
+    form->Show();
+    Headless::RunUntilIdle();
+    TZCLGroupBox* group = form->GetTemplateGroup();
+    const TRect edit = form->GetFormatLineEdit()->GetBoundsRect();
+    const TRect client = group->GetClientRect();
+    EXPECT_GT(edit.Height(), 0) << c.PPI << " " << c.FontSize;
+    EXPECT_LE(edit.Bottom, client.Bottom) << c.PPI << " " << c.FontSize;
+    EXPECT_LE(client.Bottom - edit.Bottom, MulDiv(12, c.PPI, 96)) << c.PPI << " " << c.FontSize;
+    form->Hide();
+  }
+}
+
 }  // namespace

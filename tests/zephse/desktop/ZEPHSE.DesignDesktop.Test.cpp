@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "os/OS.Dialogs.h"
+#include "os/OS.Windows.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
@@ -243,6 +245,38 @@ TEST_F(DesktopTest, ARebuildTakesInFormsMadeBeforeTheDesktopAndHidesThem) {
   Free(other);
 }
 
+// A stored form links the desktop to its neighbours and handlers by name.
+TEST_F(DesktopTest, ItsLinksAndEventsArePublished) {
+  for (const Char* name :
+       {u"ComponentBar", u"DesktopTabs", u"ObjectInspector", u"PopupMenuForGuideline", u"QuickAccessToolbarImages",
+        u"QuickAccessToolbarItems", u"RulerHorz", u"RulerVert", u"StructureBrowser", u"StructureBrowserSearchBox",
+        u"Style", u"StyleHatch", u"Align", u"PopupMenu", u"OnDblClick", u"OnMouseWheel", u"OnDockChildrenForms",
+        u"OnRename", u"OnSelectionChanged", u"OnStructureChanged", u"OnUpdatePlaceInfo", u"OnVisibleChanged",
+        u"OnZoomFactorChanged"})
+    EXPECT_TRUE(IsPublishedProp(TZEPHSEDesignDesktop::StaticClass(), name)) << StringToUTF8(name);
+  EXPECT_NE(GetClass(u"TZEPHSEDesignDesktop"), nullptr);
+  // Set by name, a link is the desktop's own, and is dropped with the linked component.
+  auto* inspector = ::Create<TZCLObjectInspector>(Host);
+  SetObjectProp(Desktop, u"ObjectInspector", inspector);
+  EXPECT_EQ(Desktop->GetObjectInspector(), inspector);
+  Free(inspector);
+  EXPECT_EQ(GetObjectProp(Desktop, u"ObjectInspector"), nullptr);
+}
+
+// A rebuild repaints every window on the desktop, not only the desktop around them.
+TEST_F(DesktopTest, ARebuildRedrawsTheWindowsOnTheDesktop) {
+  MakeScene();
+  auto* child = ::Create<TCustomControl>(Host);
+  child->SetParent(Desktop);
+  child->SetBounds(300, 200, 40, 40);
+  Headless::RunUntilIdle();
+  TRect dirty;
+  ASSERT_FALSE(GetUpdateRect(child->GetHandle(), &dirty, false));
+  Desktop->Rebuild();
+  EXPECT_TRUE(GetUpdateRect(child->GetHandle(), &dirty, false));
+  Headless::RunUntilIdle();
+}
+
 TEST_F(DesktopTest, APinnedChildCannotBeShownOnItsOwn) {
   MakeScene();
   TZSEScene* child = TCustomForm::CreateNew<TZSEScene>(nullptr);
@@ -475,6 +509,38 @@ TEST_F(DesktopTest, KeysNudgeSizeBeepAndSelectTheParent) {
   EXPECT_EQ(Desktop->GetSelected(), Container);
   Desktop->ProcessKey(VK_ESCAPE, TShiftState{});
   EXPECT_EQ(Desktop->GetSelected(), Scene);
+}
+
+// While a sizing point is dragged the keys are the drag's: an arrow starts no nudge beside it, and
+// Esc cancels it, the control back as it was and still selected.
+TEST_F(DesktopTest, EscapeCancelsTheDragOfASizingPoint) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Desktop->Select(Control);
+  Desktop->SetFocus();
+  Headless::RunUntilIdle();
+  TZEPHSEDesignDesktopSelection* frame = Desktop->GetSelectionFrame();
+  const TPoint right = frame->ClientToScreen(frame->GetPointRect(4).CenterPoint());
+  Headless::MouseDown(right);
+  Headless::MouseMove(TPoint(right.X + 10, right.Y));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(50, 20));
+  ASSERT_EQ(Desktop->ActiveDragHelper(), frame->GetDragHelper());
+  Headless::KeyPress(VK_LEFT);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 20));
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(50, 20));
+  Headless::KeyPress(VK_ESCAPE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->ActiveDragHelper(), nullptr);
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(40, 20));
+  EXPECT_EQ(Desktop->GetSelected(), Control);
+  // The rest of the gesture changes nothing.
+  Headless::MouseMove(TPoint(right.X + 20, right.Y));
+  Headless::MouseUp(TPoint(right.X + 20, right.Y));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(40, 20));
+  EXPECT_EQ(frame->GetBoundsRect(), TRect(15, 25, 61, 51));
 }
 
 TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {

@@ -10,10 +10,12 @@
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.ColorPicker.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.Impl.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -243,6 +245,27 @@ TEST_F(EditorOptionsTest, SwatchesShowTheirColours) {
       EXPECT_EQ(pixel(swatch, 0, r.Height() / 2), TAlphaColorHelper::FromColor(clGray)) << mode << slot;
     }
   EXPECT_EQ(Editing->GetSwatchColor(0, 1), 0xFF12AB34u);
+}
+
+// A click on a swatch opens the component library's colour picker dialog with the swatch's colour.
+TEST_F(EditorOptionsTest, ASwatchOpensTheColourPickerDialog) {
+  ASSERT_TRUE(ShowOptionsDialog(45, -1, false));
+  Headless::RunUntilIdle();
+  const TAlphaColor start = Editing->GetSwatchColor(0, 2);
+  TDialogDriver driver({
+      [start](TCustomForm* form) {
+        auto* dialog = dynamic_cast<TZCLColorPickerDialog*>(form);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetPicker()->GetColor(), start);
+        dialog->GetPicker()->SetColor(0xFF405060);
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  TDialogDriver::Click(Editing->GetSwatch(0, 2));
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Editing->GetSwatchColor(0, 2), 0xFF405060u);
+  EXPECT_TRUE(OptionsDialog()->GetApplyButton()->GetEnabled());
 }
 
 }  // namespace

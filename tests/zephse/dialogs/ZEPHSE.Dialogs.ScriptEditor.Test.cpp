@@ -11,8 +11,10 @@
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.CompletionPopup.h"
 #include "vcl/VCL.Graphics.h"
+#include "vcl/VCL.PascalHighlighter.h"
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
@@ -70,6 +72,24 @@ TEST_F(ScriptEditorTest, ThePlacementIsKeptInTheEditorsConfiguration) {
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(opened, TPoint(30, 20));
   EXPECT_EQ(ini->ReadRect(u"ZEPHSEScriptEditorForm", u"WindowRect").TopLeft(), TPoint(70, 60));
+}
+
+// Switching the appearance while the editor is open restyles it: the night highlighter on a dark style.
+TEST_F(ScriptEditorTest, ADarkModeSwitchWhileOpenChangesTheHighlighter) {
+  const TZCLBoolean before = TZCLApplication::GetDarkMode();
+  TZCLApplication::SetDarkMode(TZCLBoolean::False);
+  TOwned<TZSEScript> script = NewScript();
+  auto* form = Create<TZEPHSEScriptEditorForm>(static_cast<TComponent*>(nullptr));
+  form->Load(script.get(), u"OnClick", TNotifyEvent());
+  EXPECT_EQ(form->GetEditor()->GetHighlighter(), static_cast<TSourceHighlighter*>(form->GetHighlighter(false)));
+  for (bool dark : {true, false}) {
+    TZCLApplication::SetDarkMode(dark ? TZCLBoolean::True : TZCLBoolean::False);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(form->GetEditor()->GetHighlighter(), static_cast<TSourceHighlighter*>(form->GetHighlighter(dark))) << dark;
+    EXPECT_EQ(form->GetCompletion()->GetColor(), TStylingHelper::StyleColor(u"EditBox.Colors.Content")) << dark;
+  }
+  Free(form);
+  TZCLApplication::SetDarkMode(before);
 }
 
 // Import and Export show pictures 0 and 1 of the editor's action images.

@@ -2,6 +2,7 @@
 // with its icon and takes it, and it changes no text of the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -188,6 +189,17 @@ TEST_F(ShippedLanguageTest, EnglishChangesNoTextOfTheMainWindow) {
     if (auto it = started.find(key); it != started.end()) EXPECT_TRUE(same(it->second, text)) << key;
 }
 
+// Texts read by a key the code chooses at run time, so the file's writer cannot see them: the
+// statistics hints of the playlist and the music library, and the language page's name.
+TEST_F(ShippedLanguageTest, KeysChosenAtRunTimeHaveTheirTexts) {
+  LangFile()->LoadFromFile(UTF8ToString(FixturePath("../Langs/")) + u"English.lng");
+  ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+  const std::pair<const Char*, const Char*> keys[] = {
+      {u"ZEPH", u"N141"}, {u"ZEPH", u"N142"}, {u"ZEPH", u"N143"}, {u"OptionsFrameLang", u"Caption"}};
+  for (const auto& [section, key] : keys)
+    EXPECT_NE(LangGet(section, key, String()), u"") << StringToUTF8(section) << " " << StringToUTF8(key);
+}
+
 // Every message the program asks for by number has its English text in the file: prompts, tab
 // captions and labels read no blank where a file leaves a message empty.
 TEST_F(ShippedLanguageTest, EveryMessageHasAText) {
@@ -218,6 +230,17 @@ TEST_F(ShippedLanguageTest, TheLanguagePageListsEnglishAsCurrentUnderANamedGroup
   ASSERT_EQ(group->GetChildrenCount(), 1);
   EXPECT_EQ(group->GetChild(0)->GetValue(0), u"English");
   EXPECT_FALSE(page->ItemOf(group->GetChild(0))->Outdated);
+  // The page tree names the page from the language file, not by the form's placeholder caption.
+  std::vector<String> names;
+  std::function<void(TZCLTreeListNode*)> collect = [&](TZCLTreeListNode* Parent) {
+    for (Integer i = 0; i < Parent->GetChildrenCount(); ++i) {
+      names.push_back(Parent->GetChild(i)->GetValue(0));
+      collect(Parent->GetChild(i));
+    }
+  };
+  collect(OptionsDialog()->GetMenu()->GetRootNode());
+  EXPECT_NE(std::find(names.begin(), names.end(), u"Language"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), u"Options"), names.end());
   Free(OptionsDialog());
   Headless::RunUntilIdle();
 }

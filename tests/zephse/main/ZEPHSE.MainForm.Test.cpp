@@ -43,6 +43,7 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.Engine.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
@@ -705,6 +706,24 @@ TEST_F(MainFormTest, AnOpenOptionsDialogTakesUpTheProjectLoadedMeanwhile) {
   EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Second");
   EXPECT_EQ(SkinManager()->GetDetails()->GetDescription(), description);
   Free(OptionsDialog());
+}
+
+// The search texts of the inspector and of the structure tree are saved with the project's view
+// state, so a changed one is an unsaved change like any other.
+TEST_F(MainFormTest, ASearchTextIsAnUnsavedChangeUntilSaved) {
+  Open();
+  WriteProject(u"searched.zcs5proj");
+  const std::function<void(const String&)> searches[] = {
+      [&](const String& Text) { Form->tvObjectInspector->GetSubClass()->SetSearchText(Text); },
+      [&](const String& Text) { Form->seStructure->SetText(Text); },
+  };
+  for (const auto& search : searches) {
+    ASSERT_FALSE(Form->GetProject()->IsModified());
+    search(u"Width");
+    EXPECT_TRUE(Form->GetProject()->IsModified());
+    EXPECT_TRUE(Form->GetProject()->Save());
+  }
+  EXPECT_FALSE(Form->GetProject()->IsModified());
 }
 
 TEST_F(MainFormTest, ASkinRenamedInTheOptionsIsAnUnsavedChangeUntilSaved) {

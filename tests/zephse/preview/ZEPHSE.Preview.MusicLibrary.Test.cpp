@@ -2,6 +2,8 @@
 #include <set>
 
 #include "PreviewTestSupport.h"
+#include "zeph/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "zeph/datalibrary/ZDL.GroupingTree.h"
 #include "zeph/datalibrary/ZDL.Storage.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
 #include "zephse/preview/ZEPHSE.Preview.MusicLibrary.h"
@@ -49,7 +51,7 @@ TEST_F(PreviewMusicLibrary, EveryFetchGivesTheSame58GeneratedRows) {
     EXPECT_EQ(Text(row, u"Album").substr(0, 1), Text(row, u"Artist").substr(0, 1));
     EXPECT_EQ(row->Values[5].AsDouble(), 327.0);
     EXPECT_EQ(row->Values[6].AsInt64(), 3357696);
-    EXPECT_EQ(row->Values[4].AsString(), u"C:\\Test\\Music.mp3");
+    EXPECT_EQ(row->Values[4].AsString(), u"/Test/Music.mp3");
     EXPECT_EQ(row->Values[7].AsInteger(), r + 1);
     const Integer mark = row->Values[3].AsInteger();
     EXPECT_TRUE(mark >= 0 && mark <= 5) << mark;
@@ -73,6 +75,19 @@ TEST_F(PreviewMusicLibrary, EveryFetchGivesTheSame58GeneratedRows) {
     } while (selection->Next());
   EXPECT_EQ(rows, 58);
   Free(request);
+}
+
+// Grouped by folder, every generated row lies in the one folder "Test".
+TEST_F(PreviewMusicLibrary, TheRowsGroupIntoOneFolder) {
+  auto tree = Own(Create<TZDLGroupingTree>());
+  auto* levels = Create<TZDLGroupingTreeDataStandardProvider>(static_cast<TZDLDataProvider*>(Provider));
+  tree->SetProvider(IPtr<IZDLGroupingTreeDataProvider>(levels));
+  levels->AddLevel(Provider->FieldByName(u"FileName"), sdAscending);
+  tree->Populate();
+  ASSERT_EQ(tree->GetChildren()->GetCount(), 1);
+  TZDLGroupingTreeNode* folder = tree->GetChildren()->GetItem(0);
+  EXPECT_TRUE(folder->IsFolder());
+  EXPECT_EQ(folder->GetDisplayText(), u"Test");
 }
 
 TEST_F(PreviewMusicLibrary, TheDefaultPresetGroupsByArtistThenAlbum) {

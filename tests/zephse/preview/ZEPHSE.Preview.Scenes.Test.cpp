@@ -319,3 +319,18 @@ TEST_F(PreviewScenes, AScriptSetsTheVisualProvidersSettings) {
   visual->SetSmoothStretch(true);
   visual->SetFullScreenMonitorNumber(-1);
 }
+
+// A skin script switches the playback queue by its published Enabled.
+TEST_F(PreviewScenes, AScriptSwitchesThePlaybackQueue) {
+  auto* queue = Find<TZSEProviderCustomPlaybackQueue>(u"prvPlaybackQueue");
+  ASSERT_NE(queue, nullptr);
+  const bool enabled = queue->GetEnabled();
+  std::unique_ptr<TzsScript> script(new TzsScript(nullptr));
+  script->SetParent(GlobalScriptProgram());
+  script->SetSourceCode(String(u"var V: Variant; begin V := FindObject('prvPlaybackQueue'); V.Set('Enabled', ") +
+                        (enabled ? u"False" : u"True") + u") end.");
+  script->Compile();
+  script->GetStatement()->Execute();
+  EXPECT_EQ(queue->GetEnabled(), !enabled);
+  queue->SetEnabled(enabled);
+}

@@ -248,6 +248,16 @@ TEST_F(ManagerTest, AnImageModifiesTheProjectByItsPixelsNotByItsPacking) {
   }
 }
 
+// Two project files whose names differ only in case are both remembered.
+TEST_F(ManagerTest, RecentProjectsKeepNamesDifferingInCase) {
+  Manager->NewFromTemplate(2);
+  ASSERT_TRUE(Manager->SaveToFile(Folder.Path() + u"Skin.zcs5proj"));
+  ASSERT_TRUE(Manager->SaveToFile(Folder.Path() + u"skin.zcs5proj"));
+  ASSERT_EQ(Manager->GetRecents()->GetCount(), 2);
+  EXPECT_EQ(Manager->GetRecents()->GetItem(0), Folder.Path() + u"skin.zcs5proj");
+  EXPECT_EQ(Manager->GetRecents()->GetItem(1), Folder.Path() + u"Skin.zcs5proj");
+}
+
 TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedSaveLosesNothing) {
   const String file = Folder.Path() + u"Nice.zcs5proj";
   const String backup = file + u".bak";
@@ -645,10 +655,9 @@ TEST_F(ManagerTest, BuildsGoBesideTheProjectOrToTheOutputFolder) {
   EXPECT_EQ(TZEPHSEProjectManager::TempBuildFileName(), IncludeTrailingPathDelimiter(GetTempPath()) + u"NewSkin.zcs5");
 }
 
-// Save As and Build As of a project that has a file start in its folder (the build's, when an
-// output folder is set), whatever folder a dialog of the same key was left in; the filters name
-// their patterns as the user reads them.
-TEST_F(ManagerTest, SaveAsAndBuildAsStartBesideTheProject) {
+// Save As and Build As start where a dialog of their own key was left, not beside the project; Save
+// As proposes no name, Build As the package's; the filters name their patterns as the user reads them.
+TEST_F(ManagerTest, SaveAsAndBuildAsStartInTheirKeysRememberedFolder) {
   const String elsewhere = Folder.Path() + u"elsewhere/";
   ASSERT_TRUE(ForceDirectories(elsewhere));
   WriteProject(Folder.Path() + u"Nice.zcs5proj");
@@ -657,13 +666,13 @@ TEST_F(ManagerTest, SaveAsAndBuildAsStartBesideTheProject) {
   struct TCase {
     const Char* OutputPath;
     bool Build;
-    String Folder;
+    const Char* FileName;
     const Char* FilterName;
   };
   const TCase cases[] = {
-      {u"", false, Folder.Path(), u"Skin Project (*.zcs5proj)"},
-      {u"", true, Folder.Path(), u"Skin (*.zcs5)"},
-      {u"/out/", true, u"/out/", u"Skin (*.zcs5)"},
+      {u"", false, u"", u"Skin Project (*.zcs5proj)"},
+      {u"", true, u"Nice.zcs5", u"Skin (*.zcs5)"},
+      {u"/out/", true, u"Nice.zcs5", u"Skin (*.zcs5)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.FilterName));
@@ -683,7 +692,8 @@ TEST_F(ManagerTest, SaveAsAndBuildAsStartBesideTheProject) {
       EXPECT_FALSE(Manager->SaveAs());
     const std::vector<TFileChooserRequest> requests = Headless::FileChooserRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(IncludeTrailingPathDelimiter(requests[0].Folder), c.Folder);
+    EXPECT_EQ(IncludeTrailingPathDelimiter(requests[0].Folder), elsewhere);
+    EXPECT_EQ(requests[0].FileName, c.FileName);
     ASSERT_FALSE(requests[0].Filters.empty());
     EXPECT_EQ(requests[0].Filters[0].Name, c.FilterName);
     Headless::ClearFileChooser();

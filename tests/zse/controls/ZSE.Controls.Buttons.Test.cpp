@@ -1,5 +1,6 @@
 #include "ControlsTestForm.h"
 
+#include "support/PublishedNames.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
 
 namespace {
@@ -26,6 +27,19 @@ TEST(Buttons, FrameSelection) {
   for (const auto& c : cases)
     EXPECT_EQ(ZSEButtonFrame(c.State, c.PerState, c.Frames, c.Enabled, c.Pressed, c.Hot), c.Expected)
         << c.State << "/" << c.PerState << " " << c.Enabled << c.Pressed << c.Hot;
+}
+
+// The names a skin's script and the inspector find on the skin controls.
+TEST(Buttons, PublishedNames) {
+  ExpectPublished({
+      {TZSEButton::StaticClass(), u"DisplayText", tkUString, true},
+      {TZSEButton::StaticClass(), u"Caption", tkUString},
+  });
+  // The text shown: the caption, literally.
+  TZSEButton* button = Create<TZSEButton>(nullptr);
+  button->SetCaption(u"Play %title%");
+  EXPECT_EQ(GetStrProp(button, u"DisplayText"), u"Play %title%");
+  Free(button);
 }
 
 struct ButtonForm : ControlsForm {

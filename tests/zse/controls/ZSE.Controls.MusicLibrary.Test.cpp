@@ -437,6 +437,14 @@ TEST_F(MusicLibraryControls, RowMenuStartsWithThePresetsAndFontsFollowTheSkinSca
     ZSEScaleFontToSkin(&font);
     EXPECT_EQ(font.GetHeight(), c.Scaled) << c.TextScale << " " << Integer(c.Factor);
   }
+  // The table draws its text at that scale.
+  manager->SetScaleFactor(0);
+  manager->SetTextScale(150);
+  TBitmap target;
+  target.SetSize(4, 4);
+  View()->GetFont()->SetHeight(-12);
+  View()->PrepareCanvas(target.GetCanvas(), -1, false);
+  EXPECT_EQ(target.GetCanvas()->GetFont()->GetHeight(), -18);
   manager->SetTextScale(savedScale);
   manager->SetScaleFactor(savedFactor);
 }

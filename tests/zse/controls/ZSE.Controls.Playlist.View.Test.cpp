@@ -101,6 +101,24 @@ TEST_F(PlaylistView, NumbersRestartInEveryGroupUnlessContinuous) {
   EXPECT_EQ(info->NumberOf(b2), 4);
 }
 
+// The rows are painted on an opaque layer that starts from what lies beneath only with
+// ParentBackground.
+TEST_F(PlaylistView, ParentBackgroundShowsWhatLiesBeneathTheRows) {
+  TZSEControl* beneath = Add<TZSEControl>(0, 0, TSize(200, 100));
+  beneath->SetColor(0xFF0000FF);
+  TZSEPlaylistView* view = MakeView();
+  TZSEPlaylistViewResources* res = view->GetResources();
+  res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0);
+  res->GetColor(TZSEPlaylistViewResources::OverlayColorIndex)->SetValue(0);
+  for (Integer dpi : {96, 144})
+    for (bool parent : {false, true}) {
+      view->SetCurrentDpi(dpi);
+      view->SetParentBackground(parent);
+      EXPECT_EQ(Pixel(100, 50) & 0xFFFFFF, parent ? 0x0000FFu : 0u) << dpi << " " << parent;
+      EXPECT_EQ(Pixel(199, 99) & 0xFFFFFF, parent ? 0x0000FFu : 0u) << dpi << " " << parent;
+    }
+}
+
 TEST_F(PlaylistView, FollowsTheActivePlaylistAndIsBusyWithoutOne) {
   AddEntry(u"a", u"One");
   TZSEPlaylistView* view = MakeView();
@@ -458,6 +476,21 @@ TEST_F(PlaylistPaint, RowsAreMeasuredDrawnAndHintedAtTheSkinsTextScale) {
   EXPECT_GE(large.Ink * 2, plain.Ink * 3);
   EXPECT_EQ(plain.Hint, u"");
   EXPECT_EQ(large.Hint, title);
+}
+
+// A strip with fewer frames than a state asks for shows its last frame there, not the empty star.
+TEST_F(PlaylistPaint, MarksBeyondTheStripTakeItsLastFrame) {
+  TZSEPlaylistView* view = MakeView();
+  TZSETexture* marks = view->GetResources()->GetTexture(TZSEPlaylistViewResources::ItemMarksTexture);
+  SetFrameStrip(marks, 2, 4, 4);
+  TZSERenderBuffer* b = TZSERenderBuffer::New(20, 4);
+  b->Reset();
+  view->GetPainter()->DrawMarks(b, TRect(0, 0, 20, 4), 0xC0 | 35, false);
+  std::string shown;
+  for (Integer x = 0; x < 20; ++x) shown += char('0' + b->GetColors()[20 + x].R / 10);
+  Free(b);
+  // Full (frame 2) takes frame 1; the partial state (frame 3) counts as the empty one.
+  EXPECT_EQ(shown, "11111111111111000000");
 }
 
 TEST_F(PlaylistPaint, MarksUseThePartialFrameOnlyWithTheExtraBit) {

@@ -14,9 +14,11 @@ class TSelectionService : public TZCLUnknownObject,
   ZCL_CLASS(TSelectionService, TZCLUnknownObject)
   RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceDataRange, IZSEBindingServiceDataMarkers, IZSEBindingServiceHint)
  public:
+  Single End = 40;
+  String Hint = u"Selected";
   bool GetRange(Single& Start, Single& Finish) override {
     Start = 20;
-    Finish = 40;
+    Finish = End;
     return true;
   }
   String GetMarkerHint(Integer Index) override { return u"Marker"; }
@@ -24,7 +26,7 @@ class TSelectionService : public TZCLUnknownObject,
     Positions = {60, 90};
     return true;
   }
-  String GetHint() override { return u"Selected"; }
+  String GetHint() override { return Hint; }
 };
 
 class TSelectionSource : public TZCLComponent, public TZSEBindingProviderDelegate {
@@ -33,9 +35,10 @@ class TSelectionSource : public TZCLComponent, public TZSEBindingProviderDelegat
  public:
   explicit TSelectionSource(TComponent* AOwner) : TZCLComponent(AOwner) {
     SetDelegateProvider(new TZSEBindingProvider(this));
-    GetProvider()->RegisterService(u"Selection", new TSelectionService());
+    GetProvider()->RegisterService(u"Selection", Service);
   }
   ~TSelectionSource() override { Free(GetProvider()); }
+  TSelectionService* Service = new TSelectionService();  // owned by the provider
 };
 
 TEST(SeekBar, SelectionPartsAndMarkers) {
@@ -66,6 +69,27 @@ TEST(SeekBar, SelectionPartsAndMarkers) {
   bar->SetBounds(TRect(0, 0, 10, 200));
   bar->RecalculateSelection();
   EXPECT_EQ(bar->GetSelectionRect(), TRect(0, 120, 10, 160));
+  Free(bar);
+  Free(source);
+}
+
+// Inside the selection its hint comes first; an empty one leaves the marker's text, then the value's.
+TEST(SeekBar, AnEmptySelectionHintFallsThroughToTheMarker) {
+  TSelectionSource* source = Create<TSelectionSource>(nullptr);
+  source->Service->End = 95;
+  TZSESeekBar* bar = Create<TZSESeekBar>(nullptr);
+  bar->GetBindings()->AddLink(source, u"Selection", u"Seleciton");
+  bar->SetBounds(TRect(0, 0, 200, 10));
+  bar->RecalculateSelection();
+  const struct {
+    const Char* Hint;
+    Single Value;
+    const Char* Text;
+  } cases[] = {{u"Selected", 90.5f, u"Selected"}, {u"", 90.5f, u"Marker"}, {u"", 30, u""}};
+  for (const auto& c : cases) {
+    source->Service->Hint = c.Hint;
+    EXPECT_EQ(bar->ValueText(c.Value), c.Text) << StringToUTF8(c.Hint) << " " << c.Value;
+  }
   Free(bar);
   Free(source);
 }

@@ -350,6 +350,18 @@ TEST_F(VisualForm, TransitionsSlideAndFade) {
   Free(other);
 }
 
+// The provider announces another visualization through the same bindings: the display cross-fades.
+TEST_F(VisualForm, ANewVisualizationOfTheSameSourceFades) {
+  ASSERT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
+  UIAnimationsEnabled = true;
+  Display->DisplayValueChanged();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateSwitching);
+  auto* fade = dynamic_cast<TZSEVisualDisplayFadeAnimation*>(Display->GetTransition());
+  ASSERT_NE(fade, nullptr);
+  fade->Terminate();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
+}
+
 }  // namespace
 
 // Full screen opens on the monitor of the skin window that shows the display.

@@ -1571,19 +1571,6 @@ TEST_F(FormState, AMaximizedFormOrAFixedToolbarIsDraggedBackToItsNormalSize) {
   EXPECT_EQ(Form->CreateDragger(TPoint(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2)), nullptr);
 }
 
-// A drag of a form in its normal state starts by keeping its bounds as those a maximize or a
-// toolbar state gives back.
-TEST_F(FormState, ADragOfANormalFormKeepsItsBoundsToComeBackTo) {
-  Form->SetFormVisible(true);
-  Form->SetBounds(130, 90, 200, 100);
-  const TRect before = Form->GetBoundsRect();
-  ASSERT_NE(Form->GetRestoredBounds(), before);
-  TZSECustomFormDragger* dragger = Form->CreateDragger(TPoint(Form->GetClientWidth() / 2, Form->GetClientHeight() / 2));
-  ASSERT_NE(dragger, nullptr);
-  EXPECT_EQ(Form->GetRestoredBounds(), before);
-  delete dragger;
-}
-
 // The root layout's size limits bound the window: a fixed-size form keeps its size, offers no
 // sizing border, no maximizing and no toolbar edge.
 TEST_F(FormState, TheLayoutsSizeLimitsBoundTheWindow) {

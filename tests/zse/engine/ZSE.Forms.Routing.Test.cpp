@@ -182,6 +182,28 @@ TEST_F(FormRouting, EscapeCancelsAResizeButEndsAMoveWhereItIs) {
   Headless::RunUntilIdle();
 }
 
+// A form dropped on a screen edge becomes a toolbar; restored, it goes back to where the user
+// picked it up, not to where the drag had brought it.
+TEST_F(FormRouting, AFormDroppedOnAScreenEdgeRestoresToWhereItsDragBegan) {
+  B->HitCode = ZSEMouseHitMovesForm;
+  Form->GetToolBar()->SetAllowedEdges(15);
+  const TRect work = ::Screen->MonitorFromPoint(TPoint(100, 100))->GetWorkareaRect();
+  const TRect before = Form->GetBoundsRect();
+  const TPoint edge(work.Left + 2, work.Top + 160);
+  Headless::MouseDown(Screen(100, 50));
+  Headless::MouseMove(Screen(130, 70));
+  Headless::MouseMove(edge);
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Form->IsDragging());
+  ASSERT_NE(Form->GetBoundsRect(), before);
+  Headless::MouseUp(edge);
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Form->GetToolBar()->GetDocked()) << "a toolbar at the left edge";
+  EXPECT_EQ(Form->GetRestoredBounds(), before);
+  Form->Restore();
+  EXPECT_EQ(Form->GetBoundsRect(), before);
+}
+
 TEST_F(FormRouting, AZoomedFormHandsContentPointsToItsElements) {
   Form->SetZoom(2, 1);
   EXPECT_EQ(A->GetBounds(), TRect(0, 0, 60, 50)) << "the layout fills the content area";
@@ -811,6 +833,55 @@ TEST(FormDockSite, TheHostHitsTheDockedFormsControls) {
   f.Holder->DialogKey(VK_TAB, {});
   EXPECT_EQ(g->GetFocusedElement(), control);
   g->SetFocusedElement(nullptr);
+}
+
+// A docked form is drawn by its host: what it invalidates is its site's area of the host's
+// window, in window pixels also while the host is zoomed.
+TEST(FormDockSite, ADockedFormInvalidatesItsSiteInTheHostsWindowPixels) {
+  TDockedFormFixture f;
+  f.DockAndSize();
+  for (const Integer zoom : {1, 2}) {
+    SCOPED_TRACE(zoom);
+    f.Holder->SetZoom(zoom, 1);
+    Headless::RunUntilIdle();
+    const TRect site = f.Site->GetBounds();
+    ASSERT_FALSE(site.IsEmpty());
+    ValidateRect(f.Holder->GetHandle(), nullptr);
+    f.Docked->InvalidateContent();
+    TRect update;
+    ASSERT_TRUE(GetUpdateRect(f.Holder->GetHandle(), &update, 0));
+    EXPECT_EQ(update, IntersectRect(TRect(site.Left * zoom, site.Top * zoom, site.Right * zoom + zoom,
+                                          site.Bottom * zoom + zoom),
+                                    f.Holder->GetClientRect()));
+  }
+}
+
+std::vector<HWND> GCursorWindows;
+TWndMethod GHolderProc, GDockedProc;
+
+// The pointer's shape is the host's to show: a docked form's own window lies nowhere in sight.
+TEST(FormDockSite, ADockedFormsCursorIsAskedOfItsHostsWindow) {
+  TDockedFormFixture f;
+  f.DockAndSize();
+  GHolderProc = f.Holder->WindowProc;
+  GDockedProc = f.Docked->WindowProc;
+  static const auto log = [](TMessage& M) {
+    if (M.Msg == WM_SETCURSOR) GCursorWindows.push_back(reinterpret_cast<HWND>(M.WParam));
+  };
+  f.Holder->WindowProc = TWndMethod(+[](TMessage& M) {
+    log(M);
+    GHolderProc(M);
+  });
+  f.Docked->WindowProc = TWndMethod(+[](TMessage& M) {
+    log(M);
+    GDockedProc(M);
+  });
+  GCursorWindows.clear();
+  EXPECT_EQ(f.Docked->GetRootForm(), f.Holder);
+  f.Docked->UpdateCursor();
+  EXPECT_EQ(GCursorWindows, std::vector<HWND>{f.Holder->GetHandle()});
+  f.Holder->WindowProc = GHolderProc;
+  f.Docked->WindowProc = GDockedProc;
 }
 
 // The site is a binding provider ("Visibility"), holds the docked layout as its content and

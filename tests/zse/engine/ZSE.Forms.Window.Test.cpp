@@ -27,6 +27,8 @@ class TPatternForm : public TZSEForm {
   Integer Paints = 0;
   Integer Column = 30;
   TRect LastClip;  // where the last paint could draw
+  // What of a maximized window lies beyond the work area on each side.
+  void SetBeyondWorkArea(Integer Value) { SetMaximizedFrame(Value); }
 
  protected:
   void PaintLayout(TZSERenderBuffer* Buffer) override {
@@ -277,6 +279,21 @@ TEST_F(FormWindowFixture, AZoomedFormRepaintsAndStretchesOnlyWhatChanged) {
     for (const int shift : {0, 8, 16, 24})
       far += std::abs(int(part[i] >> shift & 0xFF) - int(whole[i] >> shift & 0xFF)) > 1;
   EXPECT_EQ(far, 0u);
+}
+
+// A maximized window reaches beyond the work area by its sizing frame: only the body, on the work
+// area, is drawn; the whole window still takes its shape from the buffer.
+TEST_F(FormWindowFixture, AMaximizedFormDrawsOnlyItsBodyOnTheWorkArea) {
+  Form->SetVisible(true);
+  Form->Maximize();
+  ASSERT_EQ(Form->GetWindowState(), wsMaximized);
+  Form->SetBeyondWorkArea(4);
+  Form->UpdateContent(true);
+  const TRect client = Form->GetClientRect();
+  EXPECT_EQ(Form->LastClip, TRect(4, 4, client.Right - 4, client.Bottom - 4));
+  Form->SetMagnetRectOffsets(TRect(3, 3, 3, 3));
+  Form->UpdateContent(true);
+  EXPECT_EQ(Form->LastClip, TRect(4, 4, client.Right - 4, client.Bottom - 4)) << "the margins lie beyond the window";
 }
 
 // Only the program's main form minimizes: any other has no taskbar entry to come back from, so

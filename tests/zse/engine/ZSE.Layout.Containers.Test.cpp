@@ -242,6 +242,19 @@ TEST_F(ScrollView, PositionIsClampedToTheContent) {
   EXPECT_EQ(view->GetScrollPosition(), TPoint(0, 0));
 }
 
+// The view's minimum is its own minimal size with its margins, as any item's; of its content only
+// the maximum passes on.
+TEST_F(ScrollView, ItTakesItsOwnMinimumAndTheContentsMaximum) {
+  auto* view = Add<TZSELayoutScrollView>(Root, laClient, 40, 30);
+  view->GetAlignmentMargins()->SetValue(TRect(5, 6, 7, 8));
+  Add<TZSELayoutItem>(view, laTop, 50, 1000);
+  const TZSESizeLimits l = view->GetSizeLimits();
+  EXPECT_EQ(l.MinWidth, 40 + 12);
+  EXPECT_EQ(l.MinHeight, 30 + 14);
+  EXPECT_EQ(l.MaxHeight, 1000 + 14);
+  EXPECT_EQ(view->GetContentSize(), TSize(50, 1000));
+}
+
 TEST_F(ScrollView, WheelStepFollowsTheDpi) {
   auto* view = Add<TZSELayoutScrollView>(Root, laClient);
   Add<TZSELayoutItem>(view, laTop, 2000, 2000);

@@ -2,8 +2,12 @@
 
 #include "ProviderTestSupport.h"
 #include "zse/providers/ZSE.Providers.Actions.Special.h"
+#include "vcl/VCL.Messages.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Layout.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.h"
 
 namespace {
 using TSpecialActionTest = TPlayerFixture;
@@ -85,4 +89,51 @@ TEST(ToggleContainerAction, ShowsAndHidesTheFormOfItsItem) {
   EXPECT_EQ(action->GetForm(), nullptr);
   Free(action);
   Free(main);
+}
+
+// A skin's toggle is one of its providers, which belong to no form: the main scene's action
+// update (the framework's idle pass) links it to its form, so that running it, as the skin's
+// button does, shows the form, and its check follows the form.
+TEST(ToggleContainerAction, ASkinsToggleFollowsItsFormThroughTheMainScenesUpdate) {
+  TZSEManager* manager = SkinManager();
+  TOwned<TZSESkin> empty(Create<TZSESkin>(), &Free);
+  manager->LoadFromSkin(empty.get());
+  manager->CreateForm(u"Main");
+  TZSEScene* panel = manager->CreateForm(u"Panel");
+  panel->SetDisplayName(u"Panel window");
+  auto* box = Create<TZSELayoutContainer>();
+  box->SetName(u"Box");
+  box->SetParent(panel->GetLayout());
+  static_cast<TZSEToggleContainerVisibilityAction*>(
+      manager->CreateProvider(u"acTogglePanel", TZSEToggleContainerVisibilityAction::StaticClass()))
+      ->SetItem(box);
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  manager->SaveToSkin(skin.get());
+  manager->LoadFromSkin(skin.get());
+
+  auto* toggle = dynamic_cast<TZSEToggleContainerVisibilityAction*>(manager->FindObject(u"acTogglePanel"));
+  auto* main = dynamic_cast<TZSEScene*>(manager->FindForm(u"Main"));
+  panel = dynamic_cast<TZSEScene*>(manager->FindForm(u"Panel"));
+  ASSERT_TRUE(toggle && main && panel);
+  ASSERT_EQ(manager->GetMainForm(), main);
+  ASSERT_NE(toggle->GetItem(), nullptr);
+  main->SetSceneVisible(true);
+  panel->SetSceneVisible(false);
+  Headless::RunUntilIdle();
+  const auto idle = [&] { main->Perform(CM_ACTIONUPDATE, 0, 0); };
+  idle();
+  EXPECT_EQ(toggle->GetForm(), panel);
+  EXPECT_EQ(toggle->GetCaption(), u"Panel window");
+  EXPECT_TRUE(toggle->GetEnabled());
+  EXPECT_FALSE(toggle->GetChecked());
+  EXPECT_TRUE(toggle->Execute());
+  EXPECT_TRUE(panel->GetSceneVisible());
+  idle();
+  EXPECT_TRUE(toggle->GetChecked());
+  EXPECT_EQ(toggle->GetStateIndex(), 1);
+  // The panel's own update does not run them again.
+  toggle->SetChecked(false);
+  panel->Perform(CM_ACTIONUPDATE, 0, 0);
+  EXPECT_FALSE(toggle->GetChecked());
+  manager->UnloadSkin();
 }

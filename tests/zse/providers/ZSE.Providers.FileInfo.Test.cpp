@@ -208,7 +208,9 @@ TEST_F(FileInfoProvider, MarkMessagesOfTheLoadedFileOnly) {
     Integer Mark;
     Integer Stars;
   };
-  const TCase cases[] = {{u"/MUSIC/A.FLAC", 4, 4}, {u"/music/b.flac", 2, 4}, {u"/music/a.flac", 0, 0}};
+  // A name differing only in case is another file.
+  const TCase cases[] = {
+      {u"/MUSIC/A.FLAC", 4, 0}, {u"/music/a.flac", 4, 4}, {u"/music/b.flac", 2, 4}, {u"/music/a.flac", 0, 0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
     String name = c.Name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zse/providers/ZSE.Providers.PlaybackQueue.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
@@ -47,6 +48,14 @@ TEST_F(PlaybackQueue, StatusText) {
     Queue->SetStatus(c.Position, c.Count);
     EXPECT_EQ(Status(), c.Text) << c.Position << " " << c.Count;
   }
+}
+
+// "Enabled" is published: a skin's script and the schema reach it by name.
+TEST_F(PlaybackQueue, EnabledIsPublished) {
+  PPropInfo prop = GetPropInfo(Queue.get(), u"Enabled");
+  ASSERT_NE(prop, nullptr);
+  SetOrdProp(Queue.get(), prop, 1);
+  EXPECT_TRUE(Queue->GetEnabled());
 }
 
 TEST_F(PlaybackQueue, FirstClientUpdatesAndEnablingAnnouncesAll) {

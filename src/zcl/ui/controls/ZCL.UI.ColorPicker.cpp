@@ -678,8 +678,10 @@ void TZCLCustomColorPicker::Paint() {
 void TZCLColorPicker::DeclareProperties(TClassDeclaration<TZCLColorPicker>& D) {
   using C = TZCLColorPicker;
   D.Property(u"AutoSize", &C::GetAutoSize, &C::SetAutoSize).Default(true);
-  D.Property(u"Borders", &C::GetBorders, &C::SetBorders);
+  D.Property(u"Borders", &C::GetBorders, &C::SetBorders).Default(TZCLBorders{mLeft, mTop, mRight, mBottom});
+  D.Publish(u"Font");
   D.Property(u"Options", &C::GetOptions, &C::SetOptions);
+  D.Publish(u"PopupMenu");
   D.Property(u"ResourceCollection", &C::GetResourceCollection, &C::SetResourceCollection);
   D.Property(u"Style", &C::GetStyle, &C::SetStyle);
   D.Property(u"StyleEdit", &C::GetStyleEdit, &C::SetStyleEdit);
@@ -687,6 +689,9 @@ void TZCLColorPicker::DeclareProperties(TClassDeclaration<TZCLColorPicker>& D) {
   D.Property(u"StyleHatch", &C::GetStyleHatch, &C::SetStyleHatch);
   D.Property(u"Transparent", &C::GetTransparent, &C::SetTransparent).Default(false);
   D.Property(u"OnColorChanged", &C::GetOnColorChanged, &C::SetOnColorChanged);
+  for (const Char* event : {u"OnClick", u"OnDblClick", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp", u"OnMouseDown",
+                            u"OnMouseMove", u"OnMouseUp"})
+    D.Publish(event);
 }
 
 void RegisterColorPickerClasses() {

@@ -7,10 +7,12 @@
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
 
 // Declares the published properties of binding control C: borders, padding and options, then
-// what DeclareCards declares (the surface's cards), then resources, styles and transparency.
+// what DeclareCards declares (the surface's cards), then resources, styles, transparency and clicks.
 template <class C, class F>
 void DeclareBindingCardsProperties(TClassDeclaration<C>& D, F&& DeclareCards) {
   D.Property(u"Borders", &C::GetBorders, &C::SetBorders).Default(TZCLBorders{});
+  D.Publish(u"DoubleBuffered").Default(true);
+  D.Publish(u"Font");
   D.Property(u"Padding", &TZCLCustomControl::GetPadding, &TZCLCustomControl::SetPadding);
   D.Property(u"OptionsBehavior", &C::GetOptionsBehavior, &C::SetOptionsBehavior);
   D.Property(u"OptionsView", &C::GetOptionsView, &C::SetOptionsView);
@@ -21,6 +23,8 @@ void DeclareBindingCardsProperties(TClassDeclaration<C>& D, F&& DeclareCards) {
   D.Property(u"StyleHint", &TZCLCompoundControl::GetStyleHint, &TZCLCompoundControl::SetStyleHint);
   D.Property(u"StyleScrollBox", &TZCLCompoundControl::GetStyleScrollBox, &TZCLCompoundControl::SetStyleScrollBox);
   D.Property(u"Transparent", &TZCLCustomControl::GetTransparent, &TZCLCustomControl::SetTransparent).Default(false);
+  D.Publish(u"OnClick");
+  D.Publish(u"OnDblClick");
 }
 
 // The offset of the cards inside the control: 2 pixels at 96 DPI on each side with a border.

@@ -1029,8 +1029,6 @@ void TZCLBindingDiagram::Paint() {
 void TZCLBindingDiagram::DeclareProperties(TClassDeclaration<TZCLBindingDiagram>& D) {
   using T = TZCLBindingDiagram;
   DeclareBindingCardsProperties(D, [] {});
-  D.Publish(u"OnClick");
-  D.Publish(u"OnDblClick");
   D.Property(u"OnLinkChanged", &T::GetOnLinkChanged, &T::SetOnLinkChanged);
   D.Property(u"OnLinkChanging", &T::GetOnLinkChanging, &T::SetOnLinkChanging);
   D.Property(u"OnLinkCreated", &T::GetOnLinkCreated, &T::SetOnLinkCreated);

@@ -1272,6 +1272,15 @@ void TZCLBindingSurface::DeclareProperties(TClassDeclaration<TZCLBindingSurface>
     D.Property(u"Sources", &C::GetSources, &C::SetSources);
     D.Property(u"Target", &C::GetTarget, &C::SetTarget);
   });
+  D.Event(u"OnCanRemoveLink", &C::OnCanRemoveLink);
+  D.Event(u"OnCanRemoveObject", &C::OnCanRemoveObject);
+  D.Event(u"OnCreateLink", &C::OnCreateLink);
+  // The surface's own hint event, with the hit test, takes the place of the control's.
+  D.Event(u"OnGetHint", &C::OnGetHint);
+  D.Event(u"OnGetLinkDirection", &C::OnGetLinkDirection);
+  D.Event(u"OnRemoveLink", &C::OnRemoveLink);
+  D.Event(u"OnSelectionChanged", &C::OnSelectionChanged);
+  D.Event(u"OnUpdateLink", &C::OnUpdateLink);
 }
 
 void RegisterBindingSurfaceClasses() {

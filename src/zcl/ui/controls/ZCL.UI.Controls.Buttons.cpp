@@ -293,11 +293,12 @@ const TMessageTable& TZCLCustomButton::MessageTable() {
   static const TMessageTable table(&inherited::MessageTable(),
                                    {VCL_MESSAGE(CM_ENABLEDCHANGED, &TZCLCustomButton::CMEnabledChanged),
                                     VCL_MESSAGE(CM_TEXTCHANGED, &TZCLCustomButton::CMTextChanged),
-                                    VCL_MESSAGE(CM_HINTSHOW, &TZCLCustomButton::CMHintShow)});
+                                    VCL_MESSAGE(CM_HINTSHOW, &TZCLCustomButton::CMHintShow),
+                                    VCL_MESSAGE(WM_LBUTTONDOWN, &TZCLCustomButton::WMLButtonDown)});
   return table;
 }
 
-TZCLCustomButton::TZCLCustomButton(TComponent* AOwner) : TZCLCustomControl(AOwner) {
+TZCLCustomButton::TZCLCustomButton(TComponent* AOwner) : TZCLCustomControl(AOwner), TDragDropSupport(this) {
   SetCursor(crHandPoint);
   SetFocusOnClick(true);
   SetDoubleBuffered(true);
@@ -327,21 +328,36 @@ TZCLCustomButton::~TZCLCustomButton() {
 
 // The defaults are the constructor's, so that a button saved with the other value reads back so.
 void TZCLCustomButton::DeclareProperties(TClassDeclaration<TZCLCustomButton>& D) {
-  D.Property(u"Alignment", &TZCLCustomButton::GetAlignment, &TZCLCustomButton::SetAlignment).Default(taCenter);
+  using C = TZCLCustomButton;
+  D.Publish(u"Action");
+  D.Property(u"Alignment", &C::GetAlignment, &C::SetAlignment).Default(taCenter);
   D.Publish(u"Caption");
   D.Publish(u"Cursor").Default(crHandPoint);
   D.Publish(u"DoubleBuffered").Default(true);
+  D.Property(u"DragCursor", &C::GetDragCursor, &C::SetDragCursor).Type(TypeInfoTCursor()).Default(crDrag);
+  D.Property(u"DragMode", &C::GetDragMode, &C::SetDragMode).Default(dmManual);
   D.Property(u"FocusOnClick", &TZCLCustomControl::GetFocusOnClick, &TZCLCustomControl::SetFocusOnClick).Default(true);
   D.Publish(u"Font");
   D.Publish(u"ParentColor");
   D.Publish(u"ParentFont");
+  D.Publish(u"PopupMenu");
   D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
              &TZCLCustomControl::SetResourceCollection);
-  D.Property(u"ShowCaption", &TZCLCustomButton::GetShowCaption, &TZCLCustomButton::SetShowCaption).Default(true);
-  D.Property(u"Style", &TZCLCustomButton::GetStyle, &TZCLCustomButton::SetStyle);
+  D.Property(u"ShowCaption", &C::GetShowCaption, &C::SetShowCaption).Default(true);
+  D.Property(u"Style", &C::GetStyle, &C::SetStyle);
   D.Publish(u"TabStop").Default(true);
-  for (const Char* event : {u"OnClick", u"OnMouseDown", u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove", u"OnMouseUp"})
+  for (const Char* event : {u"OnClick", u"OnContextPopup", u"OnMouseDown", u"OnMouseEnter", u"OnMouseLeave",
+                            u"OnMouseMove", u"OnMouseUp"})
     D.Publish(event);
+  D.Event(u"OnDragDrop", &C::OnDragDrop);
+  D.Event(u"OnDragOver", &C::OnDragOver);
+  D.Event(u"OnEndDrag", &C::OnEndDrag);
+  D.Event(u"OnStartDrag", &C::OnStartDrag);
+}
+
+// With DragMode dmAutomatic the press begins a drag instead of pressing the button.
+void TZCLCustomButton::WMLButtonDown(TMessage& Message) {
+  if (!BeginAutoDrag()) InheritedMessage(inherited::MessageTable(), Message);
 }
 
 void TZCLCustomButton::SubClassClick(TZCLCustomButtonSubClass*) { Click(); }

@@ -3,6 +3,7 @@
 // control through IZCLButtonOwner), its style, and the button controls built on it.
 
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.DragDrop.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
@@ -147,7 +148,7 @@ class TZCLButtonSubClass : public TZCLCustomButtonSubClass {
 };
 
 // A windowed control that hosts one button sub-class.
-class TZCLCustomButton : public TZCLCustomControl, public IZCLButtonOwner {
+class TZCLCustomButton : public TZCLCustomControl, public IZCLButtonOwner, public TDragDropSupport {
   ZCL_CLASS(TZCLCustomButton, TZCLCustomControl)
   RTL_INTERFACES(TZCLCustomControl, IZCLButtonOwner)
   VCL_MESSAGES()
@@ -202,6 +203,7 @@ class TZCLCustomButton : public TZCLCustomControl, public IZCLButtonOwner {
   void CMEnabledChanged(TMessage& Message);
   void CMTextChanged(TMessage& Message);
   void CMHintShow(TMessage& Message);
+  void WMLButtonDown(TMessage& Message);
 
   TZCLStyleButton* FStyle = nullptr;
   TZCLCustomButtonSubClass* FSubClass = nullptr;

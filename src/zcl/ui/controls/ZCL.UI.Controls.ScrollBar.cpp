@@ -449,6 +449,7 @@ TZCLScrollBar::~TZCLScrollBar() {
 
 void TZCLScrollBar::DeclareProperties(TClassDeclaration<TZCLScrollBar>& D) {
   D.Property(u"Kind", &TZCLScrollBar::GetKind, &TZCLScrollBar::SetKind).Default(sbHorizontal);
+  D.Publish(u"PopupMenu");
   D.Property(u"SmallChange", &TZCLScrollBar::GetSmallChange, &TZCLScrollBar::SetSmallChange).Default(1);
   D.Property(u"Style", &TZCLScrollBar::GetStyle, &TZCLScrollBar::SetStyle);
   D.Property(u"ResourceCollection", &TZCLScrollBar::GetResourceCollection, &TZCLScrollBar::SetResourceCollection);

@@ -466,7 +466,11 @@ void TZCLSliderViewInfo::CalculateAutoSize(Integer& Width, Integer& Height) {
 const TMessageTable& TZCLSlider::MessageTable() {
   static const TMessageTable table(&inherited::MessageTable(),
                                    {VCL_MESSAGE(CM_ENABLEDCHANGED, &TZCLSlider::CMEnabledChanged),
-                                    VCL_MESSAGE(WM_GETDLGCODE, &TZCLSlider::WMGetDlgCode)});
+                                    VCL_MESSAGE(WM_GETDLGCODE, &TZCLSlider::WMGetDlgCode),
+                                    VCL_MESSAGE(WM_CANCELMODE, &TZCLSlider::WMCancelMode),
+                                    VCL_MESSAGE(CM_CANCELMODE, &TZCLSlider::WMCancelMode),
+                                    VCL_MESSAGE(WM_CAPTURECHANGED, &TZCLSlider::WMCaptureChanged),
+                                    VCL_MESSAGE(WM_LBUTTONUP, &TZCLSlider::WMLButtonUp)});
   return table;
 }
 
@@ -758,15 +762,47 @@ void TZCLSlider::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 
 void TZCLSlider::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseUp(Button, Shift, X, Y);
-  if (FDragging) {
-    FDragging = false;
-    if (!FOptions->GetImmediateUpdate()) SetPositionCore(FDragValue, true);
-    HideValueHint();
-    Calculate();
-    Invalidate();
-  }
+  EndDrag();
   UpdateThumbState(TPoint(X, Y));
   if (Button == TMouseButton::Right && FOptionsValue->HasDefault()) SetPositionCore(FOptionsValue->GetDefault(), true);
+}
+
+void TZCLSlider::EndDrag() {
+  if (!FDragging) return;
+  FDragging = false;
+  if (!FOptions->GetImmediateUpdate()) SetPositionCore(FDragValue, true);
+  HideValueHint();
+  Calculate();
+  Invalidate();
+}
+
+// A drag whose release never comes (cancel mode, the capture taken or lost) ends here, so that
+// later hovers do not move the thumb.
+void TZCLSlider::WMCancelMode(TMessage& Message) {
+  InheritedMessage(inherited::MessageTable(), Message);
+  CancelDrag();
+}
+
+void TZCLSlider::WMCaptureChanged(TMessage& Message) {
+  InheritedMessage(inherited::MessageTable(), Message);
+  if (!FReleasing) CancelDrag();
+}
+
+void TZCLSlider::CancelDrag() {
+  if (!FDragging) return;
+  EndDrag();
+  UpdateThumbState(ScreenToClient(GetMouseCursorPos()));
+}
+
+void TZCLSlider::WMLButtonUp(TMessage& Message) {
+  FReleasing = true;
+  try {
+    InheritedMessage(inherited::MessageTable(), Message);
+  } catch (...) {
+    FReleasing = false;
+    throw;
+  }
+  FReleasing = false;
 }
 
 void TZCLSlider::ShowValueHint(Single Value, bool Timed) {

@@ -282,6 +282,9 @@ class TZCLSlider : public TZCLContainer {
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void CMEnabledChanged(TMessage& Message);
   void WMGetDlgCode(TMessage& Message);
+  void WMCancelMode(TMessage& Message);
+  void WMCaptureChanged(TMessage& Message);
+  void WMLButtonUp(TMessage& Message);
 
  private:
   void SetPositionCore(Single Value, bool Notify);
@@ -291,12 +294,16 @@ class TZCLSlider : public TZCLContainer {
   void HideValueHint();
   void HintTimerTick(TObject* Sender);
   void UpdateThumbState(const TPoint& P);
+  // Ends a drag as a button release does (the drag value becomes the position).
+  void EndDrag();
+  void CancelDrag();
 
   TZCLOrientation FOrientation = oVertical;
   Single FPosition = 0;
   Single FDragValue = 0;
   Integer FThumbState = 0;
   bool FDragging = false;
+  bool FReleasing = false;  // inside the left button's release, which lets the capture go first
   TZCLHintWindow* FHintWindow = nullptr;  // owned, made on first use
   TZCLTimer* FHintTimer = nullptr;        // owned, made on first use
   TZCLSliderOptions* FOptions = nullptr;

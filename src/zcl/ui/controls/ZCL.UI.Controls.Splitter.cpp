@@ -75,6 +75,12 @@ void TZCLSplitterVerticalViewInfo::Resize(TPoint& Delta) { Delta = TPoint(0, Res
 
 // ---- splitter ---------------------------------------------------------------------------------
 
+const TMessageTable& TZCLSplitter::MessageTable() {
+  static const TMessageTable table(&inherited::MessageTable(), {VCL_MESSAGE(WM_CANCELMODE, &TZCLSplitter::WMCancelMode),
+                                                                VCL_MESSAGE(CM_CANCELMODE, &TZCLSplitter::WMCancelMode)});
+  return table;
+}
+
 TZCLSplitter::TZCLSplitter(TComponent* AOwner) : TZCLGraphicControl(AOwner) {
   TControlStyle style = GetControlStyle();
   style.Include(csCaptureMouse);
@@ -199,6 +205,8 @@ void TZCLSplitter::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 
 void TZCLSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseMove(Shift, X, Y);
+  // The parent window's capture was lost without a release reaching us: the drag is over.
+  if (FDragging && GetCaptureControl() != this) FDragging = false;
   if (!FDragging || !FControl) return;
   const TPoint cursor = GetMouseCursorPos();
   TPoint delta(cursor.X - FDragStart.X, cursor.Y - FDragStart.Y);
@@ -212,6 +220,12 @@ void TZCLSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 void TZCLSplitter::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   FDragging = false;
   inherited::MouseUp(Button, Shift, X, Y);
+}
+
+// Cancel mode ends a drag whose release will not come; the control keeps the size it has.
+void TZCLSplitter::WMCancelMode(TMessage& Message) {
+  InheritedMessage(inherited::MessageTable(), Message);
+  FDragging = false;
 }
 
 void TZCLSplitter::Notification(TComponent* AComponent, TOperation Operation) {

@@ -48,6 +48,7 @@ class TZCLSplitterVerticalViewInfo : public TZCLSplitterViewInfo {
 
 class TZCLSplitter : public TZCLGraphicControl {
   ZCL_CLASS(TZCLSplitter, TZCLGraphicControl)
+  VCL_MESSAGES()
  public:
   explicit TZCLSplitter(TComponent* AOwner);
   ~TZCLSplitter() override;
@@ -77,6 +78,7 @@ class TZCLSplitter : public TZCLGraphicControl {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void WMCancelMode(TMessage& Message);
   void UpdateLayout();
   void RecreateViewInfo();
   void ApplyAlign(TAlign Value);

@@ -203,7 +203,7 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   TAlphaColor GetNodeBackgroundColor(bool Odd, TZCLTreeListNode* Node);
   TColor GetNodeTextColor(TZCLTreeListNode* Node);
   // FontIndex < 0: the control's font, else that font of the style; Small: two thirds high.
-  void PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small);
+  virtual void PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small);
   // The row an arrow, page, Home or End key leads to; null when none can take focus.
   virtual TObject* GetNextObject(TObject* Object, Word Key);
   virtual void ProcessGroupClick(TMouseButton Button, TShiftState Shift, TZCLTreeListGroup* Group);

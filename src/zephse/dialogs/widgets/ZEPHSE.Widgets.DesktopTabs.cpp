@@ -166,6 +166,8 @@ void TZEPHSEPicker::DeclareProperties(TClassDeclaration<TZEPHSEPicker>& D) {
   D.Property(u"ColorNoteBackground", &T::GetColorNoteBackground, &T::SetColorNoteBackground)
       .Default(static_cast<TColor>(0xFFFFFF));
   D.Property(u"Items", &T::GetItems, &T::SetItems);
+  D.Event(u"OnItemClick", &T::OnItemClick);
+  D.Event(u"OnPaint", &T::OnPaint);
 }
 
 void TZEPHSEPicker::SetBackgroundColor(TColor Value) {

@@ -5,6 +5,7 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Graphics.h"
+#include "vcl/VCL.Menus.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 
 // ---- style ----------------------------------------------------------------------------------------
@@ -61,6 +62,7 @@ void TZEPHSERuler::AfterConstruction() {
 void TZEPHSERuler::DeclareProperties(TClassDeclaration<TZEPHSERuler>& D) {
   using T = TZEPHSERuler;
   D.Property(u"Orientation", &T::GetOrientation, &T::SetOrientation).Default(oHorizontal);
+  D.Property(u"PopupMenu", &T::GetPopupMenu<TPopupMenu>, &T::SetPopupMenu<TPopupMenu>);
   D.Property(u"Style", &T::GetRulerStyle, &T::SetRulerStyle);
 }
 

@@ -42,7 +42,9 @@ void TZEPHSESkinImagePreview::DeclareProperties(TClassDeclaration<TZEPHSESkinIma
   using T = TZEPHSESkinImagePreview;
   D.Property(u"ShowAllFrames", &T::GetShowAllFrames, &T::SetShowAllFrames).Default(false);
   D.Property(u"ShowGrid", &T::GetShowGrid, &T::SetShowGrid).Default(true);
-  D.Property(u"PreviewStyle", &T::GetPreviewStyle, &T::SetPreviewStyle);
+  D.Property(u"Style", &T::GetPreviewStyle, &T::SetPreviewStyle);
+  D.Event(u"OnEditMargins", &T::OnEditMargins);
+  D.Event(u"OnEditTilePoint", &T::OnEditTilePoint);
 }
 
 void TZEPHSESkinImagePreview::SetImage(TZCLSkinImage* Value) {

@@ -4,7 +4,9 @@
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "support/ShownMenu.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.DragDrop.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -221,6 +223,66 @@ TEST(ButtonControl, ClicksModalResultAndDialogKeys) {
   EXPECT_EQ(cancelProbe.Clicks, 2);
   EXPECT_EQ(okProbe.Clicks, 2);
   UIAnimationsEnabled = true;
+}
+
+// A button in automatic drag mode drags when pressed, and is not clicked; the target's handlers
+// decide the drop and the drag cursor is the source's. A manual one clicks as ever.
+TEST(ButtonControl, AutomaticDragModeDragsInsteadOfClicking) {
+  struct TProbe {
+    Integer Clicks = 0, Starts = 0, Drops = 0, Ends = 0;
+    TObject* EndTarget = nullptr;
+    void Click(TObject*) { ++Clicks; }
+    void StartDrag(TObject*) { ++Starts; }
+    void DragOver(TObject*, TObject*, Integer, Integer, TDragState, bool& Accept) { Accept = true; }
+    void DragDrop(TObject*, TObject*, Integer, Integer) { ++Drops; }
+    void EndDrag(TObject*, TObject* Target, Integer, Integer) { ++Ends, EndTarget = Target; }
+  };
+  for (TDragMode mode : {dmAutomatic, dmManual}) {
+    TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+    form->SetBounds(100, 100, 300, 200);
+    form->SetBorderStyle(bsNone);
+    auto* source = Create<TZCLSimpleButton>(form.get());
+    source->SetParent(form.get());
+    source->SetBounds(10, 10, 80, 25);
+    auto* target = Create<TZCLSimpleButton>(form.get());
+    target->SetParent(form.get());
+    target->SetBounds(10, 100, 80, 25);
+    TProbe probe;
+    source->OnClick = TNotifyEvent(&probe, &TProbe::Click);
+    SetOrdProp(source, u"DragMode", mode);
+    SetOrdProp(source, u"DragCursor", crMultiDrag);
+    source->OnStartDrag = TStartDragEvent(&probe, &TProbe::StartDrag);
+    source->OnEndDrag = TEndDragEvent(&probe, &TProbe::EndDrag);
+    target->OnDragOver = TDragOverEvent(&probe, &TProbe::DragOver);
+    target->OnDragDrop = TDragDropEvent(&probe, &TProbe::DragDrop);
+    form->Show();
+    Headless::RunUntilIdle();
+    Headless::MouseMove(TPoint(150, 120));
+    Headless::MouseDown(TPoint(150, 120));
+    Headless::RunUntilIdle();
+    Headless::MouseMove(TPoint(150, 215));
+    Headless::RunUntilIdle();
+    const TCursor cursor = DragManager::Cursor();
+    const bool dragging = DragManager::Active();
+    Headless::MouseUp(TPoint(150, 215));
+    Headless::RunUntilIdle();
+    if (mode == dmAutomatic) {
+      EXPECT_TRUE(dragging);
+      EXPECT_EQ(cursor, crMultiDrag);
+      EXPECT_EQ(probe.Starts, 1);
+      EXPECT_EQ(probe.Drops, 1);
+      EXPECT_EQ(probe.Ends, 1);
+      EXPECT_EQ(probe.EndTarget, target);
+    } else {
+      EXPECT_FALSE(dragging);
+      EXPECT_EQ(probe.Starts + probe.Drops + probe.Ends, 0);
+    }
+    EXPECT_EQ(probe.Clicks, 0) << "released outside the button";
+    Headless::Click(TPoint(150, 120));
+    Headless::RunUntilIdle();
+    EXPECT_EQ(probe.Clicks, mode == dmAutomatic ? 0 : 1);
+    EXPECT_EQ(probe.Ends, mode == dmAutomatic ? 2 : 0);
+  }
 }
 
 TEST(ButtonControl, SplitButtonMainPartRunsTheDefaultItemArrowPartDropsDown) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ControlsTestSupport.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
@@ -155,6 +158,54 @@ TEST_F(SliderTest, DraggingWithoutImmediateUpdateNotifiesOnceOnRelease) {
   Headless::MouseUp(Screen(-50));
   Headless::RunUntilIdle();
   EXPECT_GE(Changes.Count, 3);
+}
+
+// A drag whose release is lost (cancel mode, the capture lost to another program) ends at once:
+// later hovers leave the thumb where it is.
+TEST_F(SliderTest, CancelModeOrALostCaptureEndsTheDrag) {
+  struct TCase {
+    const char* Name;
+    bool Immediate;
+    std::function<void(TZCLSlider*)> Lose;
+  } cases[] = {
+      {"cancel mode", true, [](TZCLSlider* S) { CancelMode(S->GetHandle()); }},
+      {"cancel mode, committed on cancel", false, [](TZCLSlider* S) { CancelMode(S->GetHandle()); }},
+      {"capture lost", true, [](TZCLSlider*) { InputAppActivation(false); }},
+      {"capture taken", false,
+       [](TZCLSlider* S) {
+         SetCapture(S->GetParent()->GetHandle());
+         ReleaseCapture();
+       }},
+  };
+  // The value hint shows while dragging (its window must not end the drag) and goes with it.
+  struct THint {
+    void Get(TObject*, Single Value, String& Hint) { Hint = FloatToStr(Value); }
+  } hint;
+  Slider->OnGetHint = TZCLSliderGetHintEvent(&hint, &THint::Get);
+  for (const TCase& c : cases) {
+    Slider->GetOptions()->SetImmediateUpdate(c.Immediate);
+    Slider->SetPosition(30);
+    Headless::Advance(1000);  // not a double click
+    Headless::MouseDown(Screen(XOf(50)));
+    Headless::RunUntilIdle();
+    Headless::MouseMove(Screen(XOf(70)));
+    Headless::RunUntilIdle();
+    ASSERT_TRUE(Slider->GetDragging()) << c.Name;
+    ASSERT_NE(Slider->GetHintWindow(), nullptr) << c.Name;
+    c.Lose(Slider);
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(Slider->GetDragging()) << c.Name;
+    EXPECT_EQ(Slider->GetHintWindow(), nullptr) << c.Name;
+    EXPECT_NEAR(Slider->GetPosition(), 70, 1) << c.Name;
+    Headless::MouseMove(Screen(XOf(20)));
+    Headless::RunUntilIdle();
+    EXPECT_NEAR(Slider->GetPosition(), 70, 1) << c.Name;
+    Headless::MouseUp(Screen(XOf(20)));
+    Headless::RunUntilIdle();
+    EXPECT_NEAR(Slider->GetPosition(), 70, 1) << c.Name;
+    InputAppActivation(true);
+    Headless::RunUntilIdle();
+  }
 }
 
 TEST_F(SliderTest, RightClickResetsToTheDefaultOnlyWhenItIsInRange) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../UiTestSupport.h"
+#include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Splitter.h"
@@ -133,6 +134,33 @@ TEST(Splitter, RightAlignedGrowsToTheLeftAndConstraintsStopTheEdge) {
   Headless::RunUntilIdle();
   EXPECT_EQ(f.Control->GetWidth(), 110);
   f.Release(grip);
+}
+
+// A drag whose release is lost (cancel mode, the capture lost to another program) is over: moving
+// across the splitter afterwards does not resize the control.
+TEST(Splitter, CancelModeOrALostCaptureEndsTheDrag) {
+  for (bool cancelMode : {true, false}) {
+    TSplitterFixture f(alLeft);
+    const TPoint grip = f.Grip();
+    f.Drag(grip, {TPoint(20, 0)});
+    ASSERT_TRUE(f.Splitter->IsDragging());
+    ASSERT_EQ(f.Control->GetWidth(), 220);
+    if (cancelMode)
+      CancelMode(f.Form->GetHandle());
+    else
+      InputAppActivation(false);
+    Headless::RunUntilIdle();
+    if (cancelMode) EXPECT_FALSE(f.Splitter->IsDragging());
+    const TPoint over = f.Grip();
+    for (Integer dx : {-1, 1, 30}) {
+      Headless::MouseMove(TPoint(over.X + dx, over.Y));
+      Headless::RunUntilIdle();
+    }
+    EXPECT_FALSE(f.Splitter->IsDragging()) << cancelMode;
+    EXPECT_EQ(f.Control->GetWidth(), 220) << cancelMode;
+    InputAppActivation(true);
+    f.Release(TPoint(over.X + 30, over.Y));
+  }
 }
 
 TEST(Splitter, DoubleClickTogglesAndCanToggleOffKeepsTheControl) {

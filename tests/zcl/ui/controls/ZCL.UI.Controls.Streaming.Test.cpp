@@ -2,13 +2,19 @@
 // included: a published default that differed from the constructor's left such a value unsaved.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ControlsTestSupport.h"
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Variant.h"
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 
 namespace {
@@ -51,6 +57,11 @@ TEST(ControlStreaming, SavedValuesReadBack) {
       {u"TZCLTabControl", u"Padding.All", u"0"},
       {u"TZCLPageControl", u"Padding.All", u"8"},
       {u"TZCLMagnifierGlass", u"DoubleBuffered", u"False"},
+      {u"TZCLButton", u"DragMode", u"dmAutomatic"},
+      {u"TZCLButton", u"DragCursor", u"0"},
+      {u"TZCLColorPicker", u"Borders", u"[]"},
+      {u"TZCLBindingSurface", u"DoubleBuffered", u"False"},
+      {u"TZCLBindingDiagram", u"DoubleBuffered", u"False"},
   };
   for (const TCase& c : cases) try {
     SCOPED_TRACE(StringToUTF8(String(c.ClassName) + u"." + c.Property));
@@ -99,6 +110,74 @@ TEST(ControlStreaming, ResourceCollectionLinksReadBack) {
   } catch (const Exception& e) {
     ADD_FAILURE() << StringToUTF8(String(className) + u": " + e.GetMessage());
   }
+}
+
+// What the object inspector, scripts and streams see of a control is what it publishes: these
+// names are published, and the links among them (menu, action) are saved and read back.
+TEST(ControlStreaming, PublishedNamesAndTheirLinksReadBack) {
+  struct TCase {
+    const Char* ClassName;
+    std::vector<const Char*> Names;
+  } cases[] = {
+      {u"TZCLButton",
+       {u"Action", u"Align", u"Anchors", u"Caption", u"DragCursor", u"DragMode", u"Enabled", u"Font", u"ParentColor",
+        u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"Visible", u"OnClick", u"OnContextPopup",
+        u"OnDragDrop", u"OnDragOver", u"OnEndDrag", u"OnMouseDown", u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove",
+        u"OnMouseUp", u"OnStartDrag"}},
+      {u"TZCLScrollBar",
+       {u"Align", u"Anchors", u"Constraints", u"Enabled", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"Visible"}},
+      {u"TZCLColorPicker",
+       {u"Font", u"PopupMenu", u"OnClick", u"OnDblClick", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp", u"OnMouseDown",
+        u"OnMouseMove", u"OnMouseUp"}},
+      {u"TZCLBindingSurface",
+       {u"DoubleBuffered", u"Font", u"OnClick", u"OnDblClick", u"OnCanRemoveLink", u"OnCanRemoveObject",
+        u"OnCreateLink", u"OnGetHint", u"OnGetLinkDirection", u"OnRemoveLink", u"OnSelectionChanged",
+        u"OnUpdateLink"}},
+      {u"TZCLBindingDiagram", {u"DoubleBuffered", u"Font", u"OnClick", u"OnDblClick"}},
+  };
+  for (const TCase& c : cases) try {
+    SCOPED_TRACE(StringToUTF8(c.ClassName));
+    TClass cls = FindClass(c.ClassName);
+    for (const Char* name : c.Names) EXPECT_TRUE(IsPublishedProp(cls, name)) << StringToUTF8(name);
+    const bool hasAction = IsPublishedProp(cls, u"Action"), hasMenu = IsPublishedProp(cls, u"PopupMenu");
+    if (!hasAction && !hasMenu) continue;
+    TOwned<TForm> saved(TCustomForm::CreateNew<TForm>(nullptr));
+    auto* menu = Create<TPopupMenu>(static_cast<TComponent*>(saved.get()));
+    menu->SetName(u"Menu");
+    auto* actions = Create<TActionList>(static_cast<TComponent*>(saved.get()));
+    actions->SetName(u"Actions");
+    auto* action = Create<TAction>(static_cast<TComponent*>(saved.get()));
+    action->SetName(u"Act");
+    action->SetActionList(actions);
+    auto* control = cls->Create<TControl>(static_cast<TComponent*>(saved.get()));
+    control->SetName(u"Probe");
+    control->SetParent(saved.get());
+    if (hasMenu) SetObjectProp(control, u"PopupMenu", menu);
+    if (hasAction) SetObjectProp(control, u"Action", action);
+    TBytesStream stream;
+    WriteComponent(&stream, saved.get());
+    stream.SetPosition(0);
+    TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
+    ReadComponent(&stream, loaded.get());
+    auto* read = dynamic_cast<TControl*>(loaded->FindComponent(u"Probe"));
+    ASSERT_NE(read, nullptr);
+    if (hasMenu) EXPECT_EQ(read->GetPopupMenuComponent(), loaded->FindComponent(u"Menu"));
+    if (hasAction) EXPECT_EQ(read->GetAction(), loaded->FindComponent(u"Act"));
+  } catch (const Exception& e) {
+    ADD_FAILURE() << StringToUTF8(String(c.ClassName) + u": " + e.GetMessage());
+  }
+
+  // The surface's hint event (with the hit test) takes the name of the control's own: a handler
+  // set by name is the surface's, and the control's event stays published on other controls.
+  struct THints {
+    void Surface(TObject*, TZCLBindingSurfaceHitTest*, String&) {}
+  } hints;
+  TOwned<TZCLBindingSurface> surface(Create<TZCLBindingSurface>(static_cast<TComponent*>(nullptr)));
+  const TZCLBindingSurfaceGetHintEvent handler(&hints, &THints::Surface);
+  SetMethodProp(surface.get(), u"OnGetHint", handler.AsMethod());
+  EXPECT_TRUE(surface->OnGetHint == handler);
+  EXPECT_FALSE(surface->TZCLCustomControl::OnGetHint);
+  EXPECT_TRUE(IsPublishedProp(TZCLScrollBar::StaticClass(), u"OnGetHint"));
 }
 
 // The pages of a page control come back in page order, whichever was active when it was saved.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/OS.Backend.h"
+#include "rtl/RTL.Numbers.h"
 #include "os/OS.Windows.h"
 #include "support/DisplayLoop.h"
 #include "support/Xvfb.h"
@@ -18,6 +19,8 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
 #include "zephse/bindings/ZEPHSE.Bindings.LinkEditor.h"
 #include "zephse/bindings/ZEPHSE.Bindings.LinkEditorClasses.h"
@@ -180,6 +183,35 @@ TEST(LinkEditorX11, TheLegendShowsInGrey) {
   ASSERT_NE(grey, plain);
   EXPECT_GT(greys, 20);
   EXPECT_EQ(plains, 0);
+}
+
+// On the display, with its fonts, the link editor's template group holds its whole edit at 100 %
+// and at 150 %.
+TEST(LinkEditorX11, TheTemplateGroupHoldsItsEditAtEveryZoom) {
+  if (!DisplayTestSkipReason().empty()) GTEST_SKIP() << DisplayTestSkipReason();
+  auto* presenter = Create<TZEPHSEBindingLinkMathPresenter>();
+  presenter->GetVariables() = TZEPHSEExpVariables{TZEPHSEExpVariable(u"Value")};
+  for (Integer ppi : {96, 144}) {
+    auto* form = TZCLCustomForm::CreateDialog<TZEPHSEBindingLinkEditorForm>(nullptr);
+    const String format = u"%Value% dB";
+    form->Prepare(presenter, u"Value", &format);
+    if (form->GetCurrentPPI() != ppi) form->ScaleForPPI(ppi);
+    form->SetLeft(40);
+    form->SetTop(30);
+    form->Show();
+    EXPECT_TRUE(PumpUntil([&] { return form->HandleAllocated() && IsWindowVisible(form->GetHandle()); }));
+    Settle();
+    TZCLGroupBox* group = form->GetTemplateGroup();
+    const TRect edit = form->GetFormatLineEdit()->GetBoundsRect();
+    EXPECT_TRUE(group->GetVisible());
+    EXPECT_GT(edit.Height(), 0) << ppi;
+    EXPECT_GE(edit.Top, 0) << ppi;
+    EXPECT_LE(edit.Bottom, group->GetClientRect().Bottom) << ppi;
+    EXPECT_LE(group->GetClientRect().Bottom - edit.Bottom, MulDiv(12, ppi, 96)) << ppi;
+    Free(form);
+    Settle();
+  }
+  Free(presenter);
 }
 
 }  // namespace

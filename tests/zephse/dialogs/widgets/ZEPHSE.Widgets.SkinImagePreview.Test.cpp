@@ -10,6 +10,10 @@
 #include "zcl/graphics/ZCL.Graphics.Zoom.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zephse/dialogs/TextureTestImages.h"
+#include "rtl/RTL.TypInfo.h"
+#include "support/PublishedNames.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.Ruler.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.SkinImagePreview.h"
 
 namespace {
@@ -66,6 +70,24 @@ class SkinImagePreviewTest : public ::testing::Test {
   TZEPHSESkinImagePreview* Preview = nullptr;
   TZCLSkinImage* Image = nullptr;
 };
+
+// The names the stored forms and the inspector find on the editor's widgets.
+TEST(EditorWidgetsTest, PublishedNames) {
+  ExpectPublished({
+      {TZEPHSERuler::StaticClass(), u"Align", tkEnumeration},
+      {TZEPHSERuler::StaticClass(), u"PopupMenu", tkClass},
+      {TZEPHSESkinImagePreview::StaticClass(), u"Style", tkClass},
+      {TZEPHSESkinImagePreview::StaticClass(), u"OnEditMargins", tkMethod},
+      {TZEPHSESkinImagePreview::StaticClass(), u"OnEditTilePoint", tkMethod},
+      {TZEPHSEPicker::StaticClass(), u"OnItemClick", tkMethod},
+      {TZEPHSEPicker::StaticClass(), u"OnPaint", tkMethod},
+  });
+  // The preview's style is published as Style only.
+  EXPECT_EQ(GetPropInfo(TZEPHSESkinImagePreview::StaticClass(), u"PreviewStyle"), nullptr);
+  auto* preview = Create<TZEPHSESkinImagePreview>(static_cast<TComponent*>(nullptr));
+  EXPECT_EQ(GetObjectProp(preview, u"Style"), preview->GetPreviewStyle());
+  Free(preview);
+}
 
 TEST(ZoomPixelsNearestTest, PartsMayStartAndEndInsideAPixel) {
   // 3 x 2 source pixels numbered 0..5 (in B), zoomed by 4.

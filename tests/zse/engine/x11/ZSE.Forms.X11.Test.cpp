@@ -24,6 +24,7 @@
 #include "zse/engine/ZSE.Forms.Input.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
@@ -298,6 +299,59 @@ TEST_F(SkinFormGesturesX11, AnAttachedFormBelongsToItsMastersWindow) {
   EXPECT_EQ(TransientFor(display, owned), master) << "the owner is the master's new window";
   ExpectScreen("attached", {{{530, 90}, 0xFF0000}});
   Free(attached);
+}
+
+namespace {
+
+// Filled with one colour, whatever its layout holds.
+class TColourForm : public TZSEForm {
+  ZCL_CLASS(TColourForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  uint32_t Colour = 0xFFFF0000;
+
+ protected:
+  void PaintLayout(TZSERenderBuffer* Buffer) override {
+    Buffer->FillRect(TRect(0, 0, Buffer->GetWidth(), Buffer->GetHeight()), Colour);
+  }
+};
+
+}  // namespace
+
+// A docked form is drawn by its host: what it invalidates is repainted over its whole site on
+// screen, also while the host is zoomed to 200 %.
+TEST(DockedFormX11, ItsInvalidationRepaintsTheWholeSiteOfAZoomedHost) {
+  if (!ZseX11SkipReason().empty()) GTEST_SKIP() << ZseX11SkipReason();
+  const auto savedHook = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  for (const Integer zoom : {1, 2}) {
+    SCOPED_TRACE(zoom);
+    const std::string name = "docked-zoom" + std::to_string(zoom * 100);
+    auto* host = TCustomForm::CreateNew<TColourForm>(nullptr);
+    host->SetBounds(100, 300, 200, 120);
+    auto* site = Create<TZSELayoutDockSite>();
+    site->SetParent(host->GetLayout());
+    site->SetAlignment(laClient);
+    auto* docked = TCustomForm::CreateNew<TZSEForm>(nullptr);
+    docked->SetBounds(0, 0, 100, 60);
+    site->GetAllowedForms()->Add(docked);
+    host->SetZoom(zoom, 1);
+    host->SetFormVisible(true);
+    docked->SetFormVisible(true);
+    site->Dock(docked);
+    host->FitLayout();
+    host->UpdateContent(true);
+    ExpectScreen(name + "-before", {{{110, 310}, 0xFF0000}, {{290, 410}, 0xFF0000}});
+    host->Colour = 0xFF0000FF;
+    docked->InvalidateContent();
+    // The far corner of the site as well as the near one.
+    ExpectScreen(name, {{{110, 310}, 0x0000FF}, {{290, 410}, 0x0000FF}});
+    site->Undock();
+    Free(docked);
+    Free(host);
+    Settle();
+  }
+  TZSELayoutDockSite::IsSkinManagerForm = savedHook;
 }
 
 TEST(ErrorDialogX11, TheReportShowsTheText) {
