@@ -126,6 +126,10 @@ void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, i
 // Names the theme variant ("dark" or "light") that window managers draw a window's frame in.
 void SetThemeVariant(SDL_Window* Window, bool Dark);
 
+// Whether the desktop's task bar leaves Window out: asked of the window manager once the window
+// is mapped, else written into the window's state.
+void SetSkipTaskbar(SDL_Window* Window, bool Skip);
+
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one
 // line of text and the program goes on; a lost connection calls Lost, and the process ends when

@@ -80,6 +80,7 @@ class TSdlWindow : public TNativeWindow {
   void OwnerChanged() override {
     if (FShown) NameOwner();
   }
+  void ExStyleChanged() override;
   void SetTitle(StringView Title) override;
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
@@ -162,6 +163,7 @@ class TSdlWindow : public TNativeWindow {
   int FPendingFlushes = 0;    // flushes that found the first frame unfinished
   bool FBackgroundKept = false;  // mapped with its background, not yet shown by the desktop
   bool FTopmost = false;
+  bool FSkipTaskbar = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
   String FTitle;
   // Geometry asked of the desktop, newest last: their notifications are echoes, not moves.
@@ -392,7 +394,19 @@ TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bo
       FResizable(Resizable),
       FXWindow(SdlX11::XWindowOf(Window)) {
   FTopmost = (GetWindowLong(Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  FSkipTaskbar = (SDL_GetWindowFlags(Window) & SDL_WINDOW_SKIP_TASKBAR) != 0;
   FBackend.Register(this);
+}
+
+void TSdlWindow::ExStyleChanged() {
+  // Menus and tooltips are of their kind for good; a window becomes or stops being a tool window.
+  const HWND owner = GetWindow(FHandle, GW_OWNER);
+  const TWindowTraits traits = WindowTraits(static_cast<DWORD>(GetWindowLong(FHandle, GWL_STYLE)),
+                                            static_cast<DWORD>(GetWindowLong(FHandle, GWL_EXSTYLE)),
+                                            GetClassStyle(FHandle), owner && IsWindowVisible(owner));
+  if (traits.PopupMenu || traits.Tooltip || traits.SkipTaskbar == FSkipTaskbar) return;
+  FSkipTaskbar = traits.SkipTaskbar;
+  SdlX11::SetSkipTaskbar(FWindow, FSkipTaskbar);
 }
 
 TSdlWindow::~TSdlWindow() {
