@@ -139,7 +139,14 @@ void TZSEBaseForm::UpdateAppBar() {
   static constexpr UINT ShellEdge[4] = {ABE_LEFT, ABE_RIGHT, ABE_TOP, ABE_BOTTOM};
   const TRect m = GetMagnetMargins();
   TRect bar = FToolBar->CalculateRect(TSize(GetWidth(), GetHeight()));
-  bar.Inflate(-m.Left, -m.Top, -m.Right, -m.Bottom);
+  // Across the bar only: the body keeps to the screen edge and spans it, the margins hang off the
+  // far side (left and right edges lose the side margins, top and bottom the top and bottom ones).
+  switch (FToolBar->GetEdge()) {
+    case 0: bar.Right -= m.Left + m.Right; break;
+    case 1: bar.Left += m.Left + m.Right; break;
+    case 2: bar.Bottom -= m.Top + m.Bottom; break;
+    default: bar.Top += m.Top + m.Bottom; break;
+  }
   data.uEdge = ShellEdge[std::clamp(FToolBar->GetEdge(), 0, 3)];
   data.rc = bar;
   SHAppBarMessage(ABM_SETPOS, data);

@@ -194,8 +194,9 @@ void TZSELayoutContainer::LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) {
   LoadControls(Node, Schema);
 }
 
-void TZSELayoutContainer::SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
-  TZSELayoutTexture::SaveProperties(Node, Schema);
+// The controls after the child items, as they are loaded.
+void TZSELayoutContainer::SaveToXML(TZCLXMLNode* Node, TZSESchema* Schema) {
+  TZSELayoutTexture::SaveToXML(Node, Schema);
   SaveControls(Node, Schema);
 }
 

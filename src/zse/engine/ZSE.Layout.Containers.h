@@ -165,7 +165,7 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   void SaveControls(TZCLXMLNode* Node, TZSESchema* Schema);
   // Properties and child items, then the controls.
   void LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) override;
-  void SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) override;
+  void SaveToXML(TZCLXMLNode* Node, TZSESchema* Schema) override;
   // The controls are placed again in the new area.
   void BoundsChanged() override;
   // Layer 1: the visible controls first, then the base.

@@ -510,16 +510,24 @@ void TZCLScrollBar::UpdateTransparency() {
 void TZCLScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseDown(Button, Shift, X, Y);
   FSubClass->MouseDown(Button, Shift, X, Y);
+  // The platform captures for the left button only: the middle button's drag needs its release too.
+  if (Button == TMouseButton::Middle && FSubClass->GetPressedPart() != spNone) SetCapture(GetHandle());
 }
 
 void TZCLScrollBar::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseMove(Shift, X, Y);
+  // A press whose button is no longer held lost its release: it ends, rather than dragging on.
+  if (FSubClass->GetPressedPart() != spNone && !Shift.Contains(ssLeft) && !Shift.Contains(ssMiddle)) {
+    FSubClass->EndPress();
+    return;
+  }
   FSubClass->MouseMove(X, Y);
 }
 
 void TZCLScrollBar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseUp(Button, Shift, X, Y);
   FSubClass->MouseUp(Button, X, Y);
+  if (Button == TMouseButton::Middle && HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
 }
 
 void TZCLScrollBar::MouseEnter() {

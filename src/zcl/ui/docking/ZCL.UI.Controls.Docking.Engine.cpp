@@ -726,7 +726,10 @@ void TZCLFloatDockForm::CMDockingPack(TMessage&) {
 }
 
 void TZCLFloatDockForm::CMDockingTextChanged(TMessage&) {
-  if (FGroup) SetCaption(FGroup->ToString());
+  if (!FGroup) return;
+  SetCaption(FGroup->ToString());
+  // The title is drawn in the frame the window draws itself: a new text repaints it.
+  if (HandleAllocated()) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
 void TZCLFloatDockForm::CMDockingVisibility(TMessage& Message) {

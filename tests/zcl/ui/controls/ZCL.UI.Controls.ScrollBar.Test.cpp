@@ -171,6 +171,16 @@ TEST(ScrollBarControl, ALostReleaseEndsThePress) {
     bar->Perform(message);
     EXPECT_EQ(bar->GetSubClass()->GetPressedPart(), spNone) << message;
   }
+  // A middle-button drag of the thumb holds the mouse, and a move without the button ends it.
+  bar->Perform(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(7, 150));
+  ASSERT_EQ(bar->GetSubClass()->GetPressedPart(), spThumb);
+  EXPECT_EQ(GetCapture(), bar->GetHandle());
+  const Integer position = bar->GetPosition();
+  bar->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(7, 60));
+  EXPECT_EQ(bar->GetSubClass()->GetPressedPart(), spNone);
+  bar->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(7, 20));
+  EXPECT_EQ(bar->GetPosition(), position);
+  ReleaseCapture();
 }
 
 }  // namespace
