@@ -310,7 +310,13 @@ String TZDLGroupingTreeViewSubClass::GetNodePathName(TZCLTreeListNode* Node) {
 TZCLTreeListNode* TZDLGroupingTreeViewSubClass::FindStoredPath(const String& Path) {
   // The path with its case first: folders that differ in case are different folders here.
   if (TZCLTreeListNode* node = FindByPath(Path, false, true)) return node;
-  return FindByPath(Path, true, true);
+  // Other values match ignoring case, as the data tree does; a folder only with its own case.
+  TZCLTreeListNode* node = FindByPath(Path, true, true);
+  for (TZCLTreeListNode* n = node; n && n != FRoot; n = n->GetParent()) {
+    auto* viewNode = static_cast<TZDLGroupingTreeViewNode*>(n);
+    if (viewNode->DataNode && viewNode->DataNode->IsFolder()) return nullptr;
+  }
+  return node;
 }
 
 void TZDLGroupingTreeViewSubClass::SyncFocus(Integer FallbackIndex, bool MakeVisible) {
