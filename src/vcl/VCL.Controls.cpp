@@ -703,8 +703,13 @@ void TControl::SetVisible(bool Value) {
 }
 
 void TControl::Show() {
+  if (FParent) FParent->ShowControl(this);
   SetVisible(true);
   if (auto* self = dynamic_cast<TWinControl*>(this)) self->UpdateControlState();
+}
+
+void TWinControl::ShowControl(TControl* /*AControl*/) {
+  if (FParent) FParent->ShowControl(this);
 }
 
 bool TControl::IsVisibleOnScreen() const {

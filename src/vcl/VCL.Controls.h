@@ -796,6 +796,9 @@ class TWinControl : public TControl {
   ZCL_CLASS(TWinControl, TControl)
   VCL_MESSAGES()
  public:
+  // A child asks to be shown (Show): a container that shows one child at a time brings it forward.
+  // The request goes on up to the parent, so every level shows the way to the control.
+  virtual void ShowControl(TControl* AControl);
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
   void AfterConstruction() override;

@@ -710,6 +710,7 @@ TZCLPageControlPage* TZCLPageControl::AddPage(const String& Caption) {
 
 void TZCLPageControl::ShowControl(TControl* AControl) {
   if (auto* page = dynamic_cast<TZCLPageControlPage*>(AControl)) SetActivePage(page);
+  inherited::ShowControl(AControl);
 }
 
 void TZCLPageControl::ValidateInsert(TComponent* AComponent) {

@@ -247,7 +247,7 @@ class TZCLPageControl : public TZCLCustomTabControl {
   // Null: no page; a page of another control is ignored.
   void SetActivePage(TZCLPageControlPage* Page);
   TZCLPageControlPage* AddPage(const String& Caption);
-  void ShowControl(TControl* AControl);
+  void ShowControl(TControl* AControl) override;
   // Pages in page order: the front-to-back order puts the active page last.
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 

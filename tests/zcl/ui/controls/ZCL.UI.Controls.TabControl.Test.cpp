@@ -189,6 +189,16 @@ TEST(PageControl, PagesFollowTheirTabsAndRefuseWrongParents) {
   EXPECT_FALSE(a->GetVisible());
   b->SetPageVisible(false);
   EXPECT_TRUE(a->IsActive());
+  b->SetPageVisible(true);
+  // A control asked to show on a page that is not active brings its page forward.
+  auto* onB = Create<TZCLCustomControl>(form.get());
+  onB->SetParent(b);
+  onB->SetVisible(false);
+  ASSERT_TRUE(a->IsActive());
+  onB->Show();
+  EXPECT_TRUE(b->IsActive());
+  EXPECT_TRUE(onB->GetVisible());
+  pages->SetActivePage(a);
   b->SetCaption(u"Renamed");
   EXPECT_EQ(pages->GetTabs()->GetTab(1)->GetCaption(), u"Renamed");
   b->SetPageIndex(0);
