@@ -544,6 +544,40 @@ TEST_F(MusicLibraryOnFormWithData, ALostCaptureEndsTheViewsDrag) {
   Free(table);
 }
 
+namespace {
+// The canvas font of every cell value the engine draws.
+struct TCellFontProbe {
+  void Value(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData&, bool&) {
+    Heights.push_back(Canvas->GetFont()->GetHeight());
+  }
+  std::vector<Integer> Heights;
+};
+}  // namespace
+
+// The engine paints the rows' text in the skin's text scale, not only when asked for its canvas.
+TEST_F(MusicLibraryOnFormWithData, TheTablePaintsItsRowsInTheSkinsTextScale) {
+  auto* table = Add<TZSEMusicLibraryTable>(0, 0, TSize(300, 110));
+  TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+  C->ConfigLoad(ini.get(), u"Lib");
+  Settle();
+  table->SetDataController(C.get());
+  Settle();
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  view->GetFont()->SetHeight(-12);
+  TCellFontProbe probe;
+  view->OnCustomDrawNodeCellValue = TZCLTreeListCustomDrawNodeCellEvent(&probe, &TCellFontProbe::Value);
+  TZSEManager* manager = SkinManager();
+  const Integer saved = manager->GetTextScale();
+  manager->SetTextScale(150);
+  view->FullRefresh();
+  Pixel(0, 0);
+  manager->SetTextScale(saved);
+  ASSERT_FALSE(probe.Heights.empty()) << "no row was painted";
+  for (Integer height : probe.Heights) EXPECT_EQ(height, -18);
+  view->OnCustomDrawNodeCellValue = {};
+  Free(table);
+}
+
 // What the form's drop object carries reaches the skin's OnDropOver and OnDrop.
 TEST_F(MusicLibraryControls, TheDroppedDataReachesOnDropOverAndOnDrop) {
   struct TSink : TObject {
