@@ -499,6 +499,16 @@ struct MusicLibraryOnFormWithData : MusicLibraryOnForm {
     SettleController(C.get());
     Headless::RunUntilIdle();
   }
+  // A table of the library's rows at the form's top left.
+  TZSEMusicLibraryTable* AddTable(TSize Size) {
+    auto* table = Add<TZSEMusicLibraryTable>(0, 0, Size);
+    TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+    C->ConfigLoad(ini.get(), u"Lib");
+    Settle();
+    table->SetDataController(C.get());
+    Settle();
+    return table;
+  }
 };
 }  // namespace
 
@@ -506,12 +516,7 @@ struct MusicLibraryOnFormWithData : MusicLibraryOnForm {
 // the view scrolls back, and the pointer's next moves neither scroll nor track.
 TEST_F(MusicLibraryOnFormWithData, ALostCaptureEndsTheViewsDrag) {
   Form->SetBounds(100, 100, 300, 120);
-  auto* table = Add<TZSEMusicLibraryTable>(0, 0, TSize(300, 110));
-  TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
-  C->ConfigLoad(ini.get(), u"Lib");
-  Settle();
-  table->SetDataController(C.get());
-  Settle();
+  auto* table = AddTable(TSize(300, 110));
   Form->FitLayout();
   Pixel(0, 0);
   TZSEMusicLibraryTableSubClass* view = table->GetTable();
@@ -556,12 +561,7 @@ struct TCellFontProbe {
 
 // The engine paints the rows' text in the skin's text scale, not only when asked for its canvas.
 TEST_F(MusicLibraryOnFormWithData, TheTablePaintsItsRowsInTheSkinsTextScale) {
-  auto* table = Add<TZSEMusicLibraryTable>(0, 0, TSize(300, 110));
-  TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
-  C->ConfigLoad(ini.get(), u"Lib");
-  Settle();
-  table->SetDataController(C.get());
-  Settle();
+  auto* table = AddTable(TSize(300, 110));
   TZSEMusicLibraryTableSubClass* view = table->GetTable();
   view->GetFont()->SetHeight(-12);
   TCellFontProbe probe;
