@@ -132,6 +132,7 @@ TEMPLATE_UNITS = (
     "src/zeph/media/ZEPH.FileInfo.Formatter.cpp",
     "src/zeph/media/ZTL.Editor.Tools.cpp",
     "src/zeph/playlists/ZEPH.Playlists.Storage.Helpers.cpp",
+    "src/zse/providers/ZSE.Providers.PlayingFileInfo.cpp",
 )
 # RegisterMacro(u"Name", ...) and RegisterFunction(u"Name", ...); the rows of a macro table
 # {u"Name", u"Alias" or nullptr, field or category, ...}.
@@ -222,6 +223,16 @@ TEMPLATE_TEXTS = {
     "FileParentDir": "(Levels) - the last folders of the file's path",
     "FileSize": " - file size",
     "RemoveFileExt": "(FileName) - the name without its extension",
+    # the playing file (skins' templates)
+    "Chapter": " - the current chapter",
+    "Playlist": " - the playlist being played",
+    "StationName": " - the radio station's name",
+    "TimeCode": " - the playing position",
+    "UserTemplate1": " - the first user template",
+    "UserTemplate2": " - the second user template",
+    "UserTemplate3": " - the third user template",
+    "UserTemplate4": " - the fourth user template",
+    "UserTemplate5": " - the fifth user template",
     # library
     "LastPlayDate": " - date last played",
     "LastPlayTime": " - time last played",

@@ -36,6 +36,8 @@ class TNativeWindow {
   virtual void Present(const TSurface& Pixels, const TRect& Dirty, Byte Alpha, bool PerPixelAlpha) = 0;
   // The window names another owner (or none) than it was made with.
   virtual void OwnerChanged() {}
+  // The window's extended style changed (a tool window leaves the task bar).
+  virtual void ExStyleChanged() {}
   virtual void SetTitle(StringView) {}
   virtual void SetCursor(HCURSOR) {}
   // The window's big icon (WM_SETICON); null for none. The window keeps the icon alive.

@@ -12,6 +12,10 @@ enum TDragState : Byte { dsDragEnter, dsDragLeave, dsDragMove };
 // dmAutomatic: a left button press on the control begins a drag at once.
 enum TDragMode : Byte { dmManual, dmAutomatic };
 ZCL_ENUM(TDragMode, dmManual, dmAutomatic);
+// What a drag of the control does: this platform docks no windows, so dkDock is kept as set (a
+// stored form reads and writes it) and the control drags as with dkDrag.
+enum TDragKind : Byte { dkDrag, dkDock };
+ZCL_ENUM(TDragKind, dkDrag, dkDock);
 
 // Source is the control that began the drag. X and Y are client coordinates of Sender.
 using TStartDragEvent = TDelegate<void(TObject* Sender)>;
@@ -40,6 +44,8 @@ class TDragDropSupport {
   void SetDragCursor(TCursor Value) { FDragCursor = Value; }
   TDragMode GetDragMode() const { return FDragMode; }
   void SetDragMode(TDragMode Value) { FDragMode = Value; }
+  TDragKind GetDragKind() const { return FDragKind; }
+  void SetDragKind(TDragKind Value) { FDragKind = Value; }
   // With dmAutomatic (and the control enabled) begins the drag a left button press asks for;
   // True when it did, and the press is then the drag's, not the control's.
   bool BeginAutoDrag();
@@ -48,6 +54,9 @@ class TDragDropSupport {
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TEndDragEvent OnEndDrag;
+  // Docking drags' events: kept for stored forms; nothing here docks a control, so they never fire.
+  TStartDragEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
   // Called by the drag manager.
   virtual void DoStartDrag();
@@ -60,6 +69,7 @@ class TDragDropSupport {
   TControl* FDragControl;
   TCursor FDragCursor = crDrag;
   TDragMode FDragMode = dmManual;
+  TDragKind FDragKind = dkDrag;
 };
 
 namespace DragManager {

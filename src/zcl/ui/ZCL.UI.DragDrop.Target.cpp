@@ -136,7 +136,7 @@ bool TZCLDropTarget::IsInTarget(TPoint P) { return GetTargetClientRect().Contain
 TStrings* TZCLDropTarget::GetMimeTypes() { return FOptions->GetMimeTypes(); }
 
 void TZCLDropTarget::CheckAutoScroll(TPoint C) {
-  TRect r = GetTargetClientRect();
+  TRect r = GetAutoScrollRect();
   if (!r.Contains(C)) return;
   Integer dpi = GetComponentDPI(FTarget);
   if (dpi <= 0) dpi = GetSystemDPI();

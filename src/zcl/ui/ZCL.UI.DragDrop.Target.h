@@ -117,11 +117,14 @@ class TZCLDropTarget : public TZCLComponent, public IZCLDropTarget {
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual TRect GetTargetClientRect();
+  // Where the pointer scrolls the target (client coordinates): the target's client rectangle.
+  virtual TRect GetAutoScrollRect() { return GetTargetClientRect(); }
   virtual TPoint ScreenToClient(TPoint P);
   // Lines WM_VSCROLL messages to Target unless OnScroll handles them.
   virtual void DoScroll(Integer Lines, TMouseWheelDirection Direction, TPoint P);
-  // Scrolls while the client point C rests in the top or bottom zone (24 px at 96 DPI): every
-  // 300 ms in the inner half of the zone, every 75 ms in the outer half.
+  // Scrolls while the client point C rests in the top or bottom zone (24 px at 96 DPI) of the
+  // auto-scroll rectangle: every 300 ms in the inner half of the zone, every 75 ms in the outer
+  // half.
   void CheckAutoScroll(TPoint C);
 
  private:

@@ -284,6 +284,7 @@ void TZEPHBackground::BeforeDestruction() {
 
 void TZEPHBackground::DeclareProperties(TClassDeclaration<TZEPHBackground>& D) {
   D.Property(u"Caption", &TZEPHBackground::GetCaption, &TZEPHBackground::SetCaption);
+  D.Publish(u"DoubleBuffered").Default(true);
   D.Property(u"Description", &TZEPHBackground::GetDescription, &TZEPHBackground::SetDescription);
   D.Property(u"MenuAreaWidth", &TZEPHBackground::GetMenuAreaWidth, &TZEPHBackground::SetMenuAreaWidth).Default(0);
   D.Property(u"ShowCaption", &TZEPHBackground::GetShowCaption, &TZEPHBackground::SetShowCaption).Default(true);

@@ -12,12 +12,6 @@
 #include "zeph/core/ZEPH.Core.Messages.h"
 
 namespace {
-// Characters that end a word for whole-word searches and capitalization.
-bool IsWordDelimiter(Char C) {
-  static const StringView delimiters = u"%=:+-\\/*;,|(){}<>[].@#$^&?!\"' \r\n\t\u00AB\u00BB\u201C\u201D\u201E_";
-  return C == 0 || delimiters.find(C) != StringView::npos;
-}
-
 // A buffer handed in by a plugin: Count characters when they can be read, else empty text.
 String BufferText(const Char* Chars, Integer Count) {
   if (!Chars) return String();
@@ -36,20 +30,6 @@ String ObjectText(IInterface* Intf) {
 }
 
 IPtr<IZEPHString> NewString(const String& Text) { return IPtr<IZEPHString>(Create<TZEPHStringAdapter>(Text)); }
-
-String CapitalizeWords(const String& Text) {
-  String result = AnsiLowerCase(Text);
-  bool start = true;
-  for (Char& c : result) {
-    if (IsWordDelimiter(c)) {
-      start = true;
-    } else if (start) {
-      c = ToUpper(c);
-      start = false;
-    }
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -132,7 +112,7 @@ HRESULT TZEPHStringAdapter::ChangeCase(Integer Mode) {
     switch (Mode) {
       case 1: FText = AnsiLowerCase(FText); break;
       case 2: FText = AnsiUpperCase(FText); break;
-      case 3: FText = CapitalizeWords(FText); break;
+      case 3: FText = zcCapitalizeWords(FText); break;
       case 4: FText = zcSentenceCase(FText); break;
       default: return E_INVALIDARG;
     }
@@ -198,8 +178,8 @@ Integer TZEPHStringAdapter::FindText(const String& Text, const String& Pattern, 
     if (pos == String::npos) return -1;
     if (!(Flags & ZEPH_FIND_WHOLE_WORDS)) return static_cast<Integer>(pos);
     const size_t end = pos + pattern.size();
-    const bool before = pos == 0 || IsWordDelimiter(text[pos - 1]);
-    const bool after = end >= text.size() || IsWordDelimiter(text[end]);
+    const bool before = pos == 0 || zcIsWordDelimiter(text[pos - 1]);
+    const bool after = end >= text.size() || zcIsWordDelimiter(text[end]);
     if (before && after) return static_cast<Integer>(pos);
     pos = end;
   }

@@ -307,10 +307,16 @@ String TZDLGroupingTreeViewSubClass::GetNodePathName(TZCLTreeListNode* Node) {
   return viewNode->DataNode ? TextOrError(viewNode->DataNode->Value.Value) : String(u"..");
 }
 
+TZCLTreeListNode* TZDLGroupingTreeViewSubClass::FindStoredPath(const String& Path) {
+  // The path with its case first: folders that differ in case are different folders here.
+  if (TZCLTreeListNode* node = FindByPath(Path, false, true)) return node;
+  return FindByPath(Path, true, true);
+}
+
 void TZDLGroupingTreeViewSubClass::SyncFocus(Integer FallbackIndex, bool MakeVisible) {
   if (!FDataController) return;
   const String& path = FDataController->GetGroupingFilterPath();
-  auto* node = static_cast<TZDLGroupingTreeViewNode*>(path.empty() ? nullptr : FindByPath(path, true, true));
+  auto* node = static_cast<TZDLGroupingTreeViewNode*>(path.empty() ? nullptr : FindStoredPath(path));
   if (!node && !path.empty() && FallbackIndex >= 0 && FallbackIndex < FRoot->GetChildrenCount())
     node = static_cast<TZDLGroupingTreeViewNode*>(FRoot->GetChild(FallbackIndex));
   if (node && !FDataController->GetGroupingFilterExcludeChildren() && HasAllNode(node)) {
@@ -440,7 +446,7 @@ void TZDLGroupingTreeViewSubClass::BookmarkRestore(TStream* Stream) {
   if (count < 0 || Int64(count) * 2 > StreamGetBytesLeft(Stream)) throw EReadError(u"Invalid item count");
   for (Integer i = 0; i < count; ++i) {
     const String path = ReadText16(Stream);
-    for (TZCLTreeListNode* node = FindByPath(path, true, true); node && node != FRoot; node = node->GetParent())
+    for (TZCLTreeListNode* node = FindStoredPath(path); node && node != FRoot; node = node->GetParent())
       node->SetExpanded(true);
   }
   const Word x = StreamReadWord(Stream);

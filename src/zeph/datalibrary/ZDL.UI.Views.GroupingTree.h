@@ -69,6 +69,8 @@ class TZDLGroupingTreeViewSubClass : public TZDLCustomViewSubClass,
   Integer GetVisibleRowCount() const { return FVisibleRowCount; }
   void SelectByPath(const String& Path);
   void SyncFocus(Integer FallbackIndex, bool MakeVisible);
+  // A stored path's node: matched with its case, else ignoring case.
+  TZCLTreeListNode* FindStoredPath(const String& Path);
   bool HasAllNode(TZDLGroupingTreeViewNode* Node);
   void UpdateAutoBestFit();
   void ConfigLoad(TZCLIniFile* Ini, const String& Section, const String& Item);

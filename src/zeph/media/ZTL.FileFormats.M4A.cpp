@@ -390,25 +390,26 @@ class TZTLM4ATagsBuilder {
         ->SetData(TMP4AtomData::TypeImplicit, b.data(), static_cast<Integer>(b.size()));
   }
 
-  // The first picture of the first "covr" is the album art; the others stay as they are.
+  // The first picture of the first "covr" is the album art; the others stay behind it. A cleared
+  // cover takes every picture with it: one left would be read back as the art.
   void SetCover(const IPtr<IZCLDataContainer>& Art) {
     const bool hasArt = Art && Art->GetDataSize() > 0;
+    if (!hasArt) {
+      DeleteItems(IdCovr);
+      return;
+    }
     TMP4Atom* covr = nullptr;
     if (FIlst->Find(IdCovr, covr)) {
       TMP4AtomData* first = FirstData(covr);
-      if (first && hasArt) {
+      if (first) {
         first->SetAsBinary(Art->GetData(), Art->GetDataSize());
-      } else if (first) {
-        first->Remove();
-        if (!FirstData(covr)) covr->Remove();
-      } else if (hasArt) {
+      } else {
         static_cast<TMP4AtomData*>(covr->AddChild(IdData))->SetAsBinary(Art->GetData(), Art->GetDataSize());
       }
       return;
     }
-    if (hasArt)
-      static_cast<TMP4AtomData*>(FIlst->AddChild(IdCovr)->AddChild(IdData))
-          ->SetAsBinary(Art->GetData(), Art->GetDataSize());
+    static_cast<TMP4AtomData*>(FIlst->AddChild(IdCovr)->AddChild(IdData))
+        ->SetAsBinary(Art->GetData(), Art->GetDataSize());
   }
 
   void Build(const TZTLTag* Tag) {

@@ -861,6 +861,14 @@ void TZSEForm::DropOver(TZCLDropTarget*, TShiftState Shift, TPoint P, String&, b
     h->DragOver(FDropTarget, Shift, FDropElement->ScreenToClient(ClientToScreen(P)), Allow);
 }
 
+TRect TZSEFormDropTarget::GetAutoScrollRect() {
+  auto* form = dynamic_cast<TZSEForm*>(GetTarget());
+  TZSECustomVisualItem* element = form ? form->GetDropElement() : nullptr;
+  if (!element) return TZCLDropTarget::GetAutoScrollRect();
+  const TRect r = element->GetScreenRect();
+  return TRect(form->ScreenToClient(r.TopLeft()), form->ScreenToClient(r.BottomRight()));
+}
+
 void TZSEForm::DropEnter(TObject*) { TZCLMouseTracker::Instance()->Add(this); }
 
 void TZSEForm::DropLeave(TObject*) { SetDropElement(nullptr); }

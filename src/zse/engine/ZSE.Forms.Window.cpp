@@ -105,17 +105,33 @@ void TZSEBaseForm::UpdateAppBar() {
                       !GetParent() && !FLoading && !GetComponentState().Contains(csDestroying);
   if (!HandleAllocated()) {
     FAppBarRegistered = false;
+    FAppBarOwner = nullptr;
     return;
   }
+  const HWND h = GetHandle();
   APPBARDATA data;
-  data.hWnd = GetHandle();
+  data.hWnd = h;
   if (wanted != FAppBarRegistered) {
     FAppBarRect = TRect();
     if (wanted) {
       FAppBarRegistered = SHAppBarMessage(ABM_NEW, data) != 0;
+      if (FAppBarRegistered) {
+        // A bar of the desktop has no entry in the task bar: no owner, a tool window.
+        FAppBarOwner = reinterpret_cast<HWND>(GetWindowLongPtr(h, GWLP_HWNDPARENT));
+        SetWindowLongPtr(h, GWLP_HWNDPARENT, 0);
+        SetWindowLong(h, GWL_EXSTYLE, GetWindowLong(h, GWL_EXSTYLE) | LONG(WS_EX_TOOLWINDOW));
+      }
     } else {
       SHAppBarMessage(ABM_REMOVE, data);
       FAppBarRegistered = false;
+      // The window's owner and its own tool-window choice come back.
+      if (FAppBarOwner && IsWindow(FAppBarOwner) && !GetWindowLongPtr(h, GWLP_HWNDPARENT))
+        SetWindowLongPtr(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(FAppBarOwner));
+      FAppBarOwner = nullptr;
+      TCreateParams params;
+      CreateParams(params);
+      const LONG ex = GetWindowLong(h, GWL_EXSTYLE);
+      SetWindowLong(h, GWL_EXSTYLE, (ex & ~LONG(WS_EX_TOOLWINDOW)) | (LONG(params.ExStyle) & LONG(WS_EX_TOOLWINDOW)));
     }
   }
   if (!FAppBarRegistered) return;
@@ -862,6 +878,7 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
     data.hWnd = GetHandle();
     SHAppBarMessage(ABM_REMOVE, data);
     FAppBarRegistered = false;
+    FAppBarOwner = nullptr;
   }
   TForm::WndProc(Message);
   if (Message.Msg == WM_SIZE) {

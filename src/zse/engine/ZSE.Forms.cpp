@@ -674,7 +674,7 @@ TZSEForm::TZSEForm(TComponent* AOwner) : TZSEBaseForm(AOwner) {
   SetKeyPreview(true);
   SetShowHint(true);
   SetTabStop(true);
-  FDropTarget = Create<TZCLDropTarget>(static_cast<TComponent*>(this));
+  FDropTarget = Create<TZSEFormDropTarget>(static_cast<TComponent*>(this));
   FDropTarget->SetTarget(this);
   FDropTarget->OnOver = {this, &TZSEForm::DropOver};
   FDropTarget->OnScroll = {this, &TZSEForm::DropScroll};
@@ -795,6 +795,23 @@ void TZSEForm::ApplyLayoutConstraints() {
   --FConstraintDepth;
 }
 
+void TZSEForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
+  // The design desktop sizes its forms by their limits itself.
+  if (TZSEDesigner::IsDesigning()) {
+    TZSEBaseForm::ChangeDpi(DPI, Suggested);
+    return;
+  }
+  TObjectHolder<TSizeConstraints> none(Create<TSizeConstraints>());
+  GetConstraints()->Assign(none.Get());
+  try {
+    TZSEBaseForm::ChangeDpi(DPI, Suggested);
+  } catch (...) {
+    ApplyLayoutConstraints();
+    throw;
+  }
+  ApplyLayoutConstraints();
+}
+
 void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {
   TZSEBaseForm::HandleNotification(Code, Argument);
   switch (Code) {
@@ -804,7 +821,7 @@ void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {
     case ZSEFormNotifySkinLoaded:
       FLayout->SkinLoaded();
       break;
-    case ZSEFormNotifyResetStoredSizes:
+    case ZSEFormNotifyResized:
       FLayout->ResetStoredSizes();
       break;
     case ZSEFormNotifyBeginUpdate:

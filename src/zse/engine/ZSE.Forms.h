@@ -40,16 +40,15 @@ constexpr Integer ZSEFormNotifySkinUnloading = 6;
 constexpr Integer ZSEFormNotifySkinLoaded = 7;
 // The form's Visible changed (the argument: the form); a dock site learns it for its docked form.
 constexpr Integer ZSEFormNotifyVisibilityChanged = 8;
-constexpr Integer ZSEFormNotifyResetStoredSizes = 10;
+// Around a user's resize being applied (the argument of the first: the new TRect*): the place
+// anchors follow the bounds in between, and at the end every item of a skin form's layout forgets
+// its stored size.
+constexpr Integer ZSEFormNotifyResizing = 9;
+constexpr Integer ZSEFormNotifyResized = 10;
 constexpr Integer ZSEFormNotifyBeginUpdate = 11;
 constexpr Integer ZSEFormNotifyEndUpdate = 12;
 // The application switched between its light and dark appearance.
 constexpr Integer ZSEFormNotifyColorsApplied = 15;
-// Around a user's resize being applied (the argument of the first: the new TRect*); the place
-// anchors follow the bounds in between. Codes of their own: 10 resets the stored sizes and 13
-// is the theme's change (ZSENotifyThemeChanged), which must not start the tracking.
-constexpr Integer ZSEFormNotifyResizing = 16;
-constexpr Integer ZSEFormNotifyResized = 17;
 
 // Placement kinds of a skin form.
 enum TZSEFormPlacementKind : Byte { fpkNormal, fpkToolBar, fpkMinimized, fpkMaximized };
@@ -345,7 +344,7 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   // A move to a monitor of another DPI (the window system's suggested rectangle or nullptr): the
   // skin's scaling gives the DPI the window shows at and the zoom; without a suggestion the size
   // scales with the DPI.
-  void ChangeDpi(Integer DPI, const TRect* Suggested);
+  virtual void ChangeDpi(Integer DPI, const TRect* Suggested);
   // ChangeDpi for the DPI the form is shown at now (the design DPI in design mode, 96 unscaled):
   // a newly loaded skin may scale otherwise than the last.
   void ScaleForCurrentDpi();
@@ -477,6 +476,8 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   TZCLSize* FInitialSize;
   TRect FAppBarRect;
   bool FAppBarRegistered = false;
+  // The window's owner, taken away while it is registered as a bar.
+  HWND FAppBarOwner = nullptr;
   bool FAppBarPositioning = false;
   // The steps that follow a new master (or none): the window's owner (NewWindow: a window made
   // for it), fit, opacity, visibility.
@@ -608,6 +609,17 @@ class TZSEGlobalStateController : public TComponent {
 
 TZSEGlobalStateController* GlobalStateController();
 
+// The skin form's drop target: a drag scrolls the element under it, from the edges of that
+// element.
+class TZSEFormDropTarget : public TZCLDropTarget {
+  ZCL_CLASS(TZSEFormDropTarget, TZCLDropTarget)
+ public:
+  using TZCLDropTarget::TZCLDropTarget;
+  // The drop element's rectangle in the form's client coordinates while it is one; else the
+  // form's client rectangle.
+  TRect GetAutoScrollRect() override;
+};
+
 // A skin form with its layout tree. It routes pointer, keyboard, wheel, hint, gesture, context-menu
 // and drop input to the skin element under the pointer or with the focus, and starts a user move
 // or resize of the form on a press that no element takes.
@@ -656,6 +668,9 @@ class TZSEForm : public TZSEBaseForm,
   // The window's size constraints from the root layout's size limits (content units to window
   // pixels), then the window's size within them.
   void ApplyLayoutConstraints();
+  // The window takes the bounds of the new DPI free of the old DPI's constraints, then the
+  // constraints of the new one.
+  void ChangeDpi(Integer DPI, const TRect* Suggested) override;
   // 0 none, 1 bottom, 2 left, 3 right, 4 top, 5 top-left, 6 top-right, 7 bottom-left,
   // 8 bottom-right for a client point; no element is hit on the border.
   Byte GetSizingCode(const TPoint& P);

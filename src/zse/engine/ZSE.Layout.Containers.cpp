@@ -188,8 +188,9 @@ void TZSELayoutContainer::BoundsChanged() {
 
 void TZSELayoutContainer::ClearControls() { FControls.Clear(); }
 
-void TZSELayoutContainer::LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
-  TZSELayoutTexture::LoadProperties(Node, Schema);
+void TZSELayoutContainer::LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) {
+  ClearControls();
+  TZSELayoutTexture::LoadFromXML(Node, Schema);
   LoadControls(Node, Schema);
 }
 
@@ -346,10 +347,20 @@ String TZSELayoutContainer::GetActualDisplayName() const {
 }
 
 void TZSELayoutContainer::LoadSettings(TZCLIniFile* Ini, const String& Key) {
-  // The visibility first: hiding an item outside a settings pass stores its current size.
-  if (!IsVisibilityManaged()) SetVisible(Ini->ReadBool(Key, u"Visible", FInitialVisible));
+  // The stored size first: an item the state shows asks for it. Hidden as a settings pass hides
+  // it, the item keeps it rather than its current size.
   const TPoint stored = Ini->ReadPoint(Key, u"SizeStored");
   FStoredSize = TSize(ScaleByDPI(stored.X, GetCurrentDpi()), ScaleByDPI(stored.Y, GetCurrentDpi()));
+  if (IsVisibilityManaged()) return;
+  const bool inPass = (FState & ZSELayoutStateLoadingSettings) != 0;
+  FState |= ZSELayoutStateLoadingSettings;
+  try {
+    SetVisible(Ini->ReadBool(Key, u"Visible", FInitialVisible));
+  } catch (...) {
+    if (!inPass) FState &= ~ZSELayoutStateLoadingSettings;
+    throw;
+  }
+  if (!inPass) FState &= ~ZSELayoutStateLoadingSettings;
 }
 
 void TZSELayoutContainer::SaveSettings(TZCLIniFile* Ini, const String& Key) {
@@ -1369,6 +1380,8 @@ void TZSELayoutTabbedGroup::DeclareProperties(TClassDeclaration<TZSELayoutTabbed
   D.Property(u"AnimationTime", &T::GetAnimationTime, &T::SetAnimationTime).Default(1000);
   D.Property(u"AnimationTransitionMode", &T::GetAnimationTransitionMode, &T::SetAnimationTransitionMode)
       .Default(ateAccelerateDecelerate);
+  D.Property(u"Count", &T::GetCount).Stored(false);
+  D.Property(u"PageCount", &T::GetPageCount).Stored(false);
   D.Property(u"PageIndex", &T::GetPageIndex, &T::SetPageIndex).Default(-1);
 }
 

@@ -163,7 +163,8 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   // compared ignoring ASCII case) is skipped.
   void LoadControls(TZCLXMLNode* Node, TZSESchema* Schema);
   void SaveControls(TZCLXMLNode* Node, TZSESchema* Schema);
-  void LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) override;
+  // Properties and child items, then the controls.
+  void LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) override;
   void SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) override;
   // The controls are placed again in the new area.
   void BoundsChanged() override;

@@ -16,6 +16,7 @@
 #include "zse/engine/ZSE.Layout.Calculator.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
 
 namespace {
@@ -130,6 +131,19 @@ void TZSECustomVisualItem::InvalidateRect(const TRect& R, bool Flag) {
 void TZSECustomVisualItem::BoundsChanged() { TZSEDesigner::BoundsChanged(this); }
 
 void TZSECustomVisualItem::ResourceChanged(TObject* Sender, TZCLResource* Resource) { Invalidate(); }
+
+TZCLResource* TZSECustomVisualItem::GetResource(const String& ID, TZCLResourceClass ResourceClass, TObject* Sender) {
+  TZSESkinTheme* theme = TZSESkinTheme::GetCurrent();
+  return theme ? theme->GetResource(ID, ResourceClass, Sender) : nullptr;
+}
+
+void TZSECustomVisualItem::ListenerAdd(IZCLResourceChangeListener* Listener) {
+  if (TZSESkinTheme* theme = TZSESkinTheme::GetCurrent()) theme->ListenerAdd(Listener);
+}
+
+void TZSECustomVisualItem::ListenerRemove(IZCLResourceChangeListener* Listener) {
+  if (TZSESkinTheme* theme = TZSESkinTheme::GetCurrent()) theme->ListenerRemove(Listener);
+}
 
 void TZSECustomVisualItem::Resized(TZSEContentSizes Changes) { ExecuteHandler(FOnResize, this); }
 

@@ -48,12 +48,14 @@ class TZSECustomVisualItem : public TZSEComponent,
                              public IZCLUpdateLock,
                              public IZCLCurrentDpi,
                              public IZCLResourceChangeListener,
+                             public IZCLResourceProvider,
+                             public IZCLResourceChangeNotifier,
                              public IZSECoordsConverter,
                              public IZSESchemaLoaderListener,
                              public IZSESchemaDefaults {
   ZCL_CLASS(TZSECustomVisualItem, TZSEComponent)
-  RTL_INTERFACES(TZSEComponent, IZCLUpdateLock, IZCLCurrentDpi, IZCLResourceChangeListener, IZSECoordsConverter,
-                 IZSESchemaLoaderListener, IZSESchemaDefaults)
+  RTL_INTERFACES(TZSEComponent, IZCLUpdateLock, IZCLCurrentDpi, IZCLResourceChangeListener, IZCLResourceProvider,
+                 IZCLResourceChangeNotifier, IZSECoordsConverter, IZSESchemaLoaderListener, IZSESchemaDefaults)
   explicit TZSECustomVisualItem(TComponent* AOwner);
   void BeforeDestruction() override;
   static void DeclareProperties(TClassDeclaration<TZSECustomVisualItem>& D);
@@ -75,6 +77,11 @@ class TZSECustomVisualItem : public TZSEComponent,
   virtual void BoundsChanged();
   virtual void DpiChanged() = 0;
   void ResourceChanged(TObject* Sender, TZCLResource* Resource) override;
+  // The element's resources find their identifiers in the loaded skin's theme and hear its
+  // changes (an item added, removed or renamed) from it.
+  TZCLResource* GetResource(const String& ID, TZCLResourceClass ResourceClass, TObject* Sender) override;
+  void ListenerAdd(IZCLResourceChangeListener* Listener) override;
+  void ListenerRemove(IZCLResourceChangeListener* Listener) override;
   virtual void Resized(TZSEContentSizes Changes);
   // To every published object that is not a component: directly when it takes a colour schema,
   // else to its own published objects.

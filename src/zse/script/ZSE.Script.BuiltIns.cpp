@@ -286,10 +286,8 @@ TzsBuiltInFunctions::TzsBuiltInFunctions(TzsScript* AScript) : TzsRTTIModule(ASc
   });
   add(u"function ExtractFilePath(const FileName: string): string;", [](O, TArgs* c) {
     const String f = ArgS(c, 0);
-    // Paths of this system end their folder at "/"; a skin may still carry a Windows path, whose
-    // drive ("C:") is a folder of its own. A colon elsewhere is part of a name.
-    size_t at = f.find_last_of(u"/\\");
-    if (at == String::npos && f.size() >= 2 && f[1] == u':') at = 1;
+    // Only "/" ends a folder here: "\" and ":" are characters of a name.
+    const size_t at = f.rfind(u'/');
     return Variant(at == String::npos ? String() : f.substr(0, at + 1));
   });
   add(u"function VarType(V: Variant): Integer",

@@ -59,6 +59,7 @@ TEST(ZephStringObject, EditingOperations) {
   } cases[] = {
       {u"hELLO wORLD", [](IZEPHString* s) { return s->ChangeCase(4); }, S_OK, u"Hello world"},
       {u"hELLO wORLD", [](IZEPHString* s) { return s->ChangeCase(3); }, S_OK, u"Hello World"},
+      {u"o'neil \u201Equote", [](IZEPHString* s) { return s->ChangeCase(3); }, S_OK, u"O'neil \u201Equote"},
       {u"hELLO", [](IZEPHString* s) { return s->ChangeCase(2); }, S_OK, u"HELLO"},
       {u"hELLO", [](IZEPHString* s) { return s->ChangeCase(5); }, E_INVALIDARG, u"hELLO"},
       {u"abcdef", [](IZEPHString* s) { return s->Delete(2, 100); }, S_OK, u"ab"},

@@ -180,8 +180,12 @@ TEST(M4AContainer, DeleteTagOnSaveAndClearedRating) {
   TFile file(File(Ilst(Items, Xtra(50) + Atom("chpl", std::string("\x01\0\0\0\0\0\0\0\0", 9)))));
   auto m4a = file.Load();
   m4a->GetTag()->SetRating(0);
+  // A cleared cover takes the file's other pictures with it: one left would be the next art.
+  m4a->GetTag()->SetAlbumArt(nullptr);
   m4a->Save();
   std::string bytes = file.Bytes();
+  EXPECT_EQ(bytes.find("covr"), std::string::npos);
+  EXPECT_EQ(ArtOf(file.Load()->GetTag()), "");
   EXPECT_EQ(bytes.find("WM/SharedUserRating"), std::string::npos);
   EXPECT_EQ(bytes.find("Xtra"), std::string::npos);
   EXPECT_EQ(bytes.find("chpl"), std::string::npos);

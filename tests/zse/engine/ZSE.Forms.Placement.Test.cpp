@@ -517,6 +517,30 @@ TEST(ZseFormAppBar, AFixedToolbarHoldsItsStripOfTheWorkArea) {
   EXPECT_EQ(monitor->GetWorkareaRect(), work) << "nor one that went away";
 }
 
+// A registered bar keeps no entry in the task bar: it loses its owner and becomes a tool window
+// until it leaves the mode, then both come back.
+TEST(ZseFormAppBar, ARegisteredBarIsAToolWindowWithoutOwner) {
+  auto* owner = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  owner->SetBounds(400, 300, 200, 100);
+  owner->SetVisible(true);
+  auto* bar = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  bar->SetBounds(100, 100, 300, 30);
+  bar->SetVisible(true);
+  const HWND h = bar->GetHandle();
+  SetWindowLongPtr(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->GetHandle()));
+  ASSERT_FALSE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
+  bar->DockToEdge(2);
+  ASSERT_TRUE(bar->GetAppBarRegistered());
+  EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
+  EXPECT_EQ(GetWindowLongPtr(h, GWLP_HWNDPARENT), 0);
+  bar->GetToolBar()->SetPinMode(2);
+  ASSERT_FALSE(bar->GetAppBarRegistered());
+  EXPECT_FALSE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
+  EXPECT_EQ(GetWindowLongPtr(h, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(owner->GetHandle()));
+  Free(bar);
+  Free(owner);
+}
+
 TEST_F(FormState, ToolbarModeIsStoredAndComesBack) {
   const TRect normal = Form->GetBoundsRect();
   Form->SetFormVisible(true);
@@ -1128,6 +1152,25 @@ TEST(FormResize, OnlyTheFrameMovesUntilTheSizeIsApplied) {
   Free(form);
 }
 
+// An applied resize makes the layout forget the sizes of its hidden items: a panel hidden before
+// it comes back at the size the new layout gives it.
+TEST(FormResize, AnAppliedResizeForgetsTheStoredSizes) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  form->SetBounds(100, 100, 200, 80);
+  auto* panel = Create<TZSELayoutItem>();
+  panel->GetSizeMinimal()->SetHeight(20);
+  panel->SetParent(form->GetLayout());
+  form->SetFormVisible(true);
+  panel->SetVisible(false);
+  ASSERT_FALSE(panel->GetStoredSize().IsZero());
+  auto* resizer = new TZSEFormResizer(form, TPoint(300, 110), 3);
+  resizer->Move(TPoint(340, 110));
+  resizer->Finish();
+  delete resizer;
+  EXPECT_TRUE(panel->GetStoredSize().IsZero());
+  Free(form);
+}
+
 }  // namespace
 
 #include "zse/engine/ZSE.Manager.h"
@@ -1159,6 +1202,30 @@ TEST(FormDpi, AMoveToAMonitorOfAnotherDpiScalesTheFormAndItsContent) {
   SetMonitors(saved);
   EXPECT_EQ(form->GetCurrentDpi(), 96);
   EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 300, 180));
+  Free(form);
+}
+
+// A form whose layout fixes its size takes that size at the new DPI both ways: the old DPI's
+// limits do not hold it back.
+TEST(FormDpi, AFixedSizeFormKeepsItsSizeAcrossAMoveToAnotherDpi) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* body = Create<TZSELayoutItem>();
+  body->SetAlignment(laClient);
+  body->GetSizeMinimal()->SetValue(TSize(200, 80));
+  body->GetSizeMaximal()->SetValue(TSize(200, 80));
+  body->SetParent(form->GetLayout());
+  form->SetBounds(100, 100, 200, 80);
+  form->SetFormVisible(true);
+  ASSERT_EQ(form->GetConstraints()->GetMaxWidth(), 200);
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> sharper = saved;
+  sharper[0].Dpi = 144;
+  SetMonitors(sharper);
+  EXPECT_EQ(form->GetBoundsRect().Size(), TSize(300, 120));
+  EXPECT_EQ(form->GetConstraints()->GetMinWidth(), 300);
+  SetMonitors(saved);
+  EXPECT_EQ(form->GetBoundsRect().Size(), TSize(200, 80));
+  EXPECT_EQ(form->GetConstraints()->GetMaxHeight(), 80);
   Free(form);
 }
 

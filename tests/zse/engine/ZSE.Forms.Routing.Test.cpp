@@ -352,6 +352,16 @@ TEST_F(FormRouting, DropNotificationsFollowTheElementUnderTheDrag) {
   EXPECT_EQ(Form->GetDropElement(), nullptr);
 }
 
+// A drag scrolls the element under it from that element's edges, not the window's.
+TEST_F(FormRouting, ADragScrollsFromTheEdgesOfTheDropElement) {
+  auto* target = dynamic_cast<TZSEFormDropTarget*>(Form->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->GetAutoScrollRect(), Form->GetClientRect());
+  Form->SetDropElement(B);
+  EXPECT_EQ(target->GetAutoScrollRect(), TRect(60, 0, 200, 100));
+  Form->SetDropElement(nullptr);
+}
+
 // A stand-in skin control: a rectangle of its container that takes presses and the focus.
 class TStandInControl : public TZSECustomVisualItem,
                         public IZSEContainedControl,

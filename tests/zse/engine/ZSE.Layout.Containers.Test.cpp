@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
@@ -385,6 +386,13 @@ TEST_F(TabbedGroup, DisabledPagesLeaveAndComeBackToTheUsersChoice) {
   Group->SetPageIndex(1);
   Pages[1]->SetEnabled(false);
   EXPECT_EQ(Group->GetPageCount(), 2);
+  // Scripts and the inspector read both counts: the items and the pages among them.
+  for (const auto& [name, count] : {std::pair<StringView, Int64>{u"Count", 3}, {u"PageCount", 2}}) {
+    PPropInfo info = GetPropInfo(Group, name);
+    ASSERT_NE(info, nullptr) << count;
+    EXPECT_TRUE(info->IsReadOnly());
+    EXPECT_EQ(GetOrdProp(Group, info), count);
+  }
   EXPECT_EQ(Group->GetActivePage(), Pages[2]);  // the page that moved into its place
   EXPECT_FALSE(Pages[1]->GetVisible());
   Pages[1]->SetVisible(true);  // a disabled page cannot be shown
@@ -470,6 +478,21 @@ TEST_F(ContainersFixture, ContainerStateKeepsVisibilityAndStoredSize) {
   c->SetVisible(false);
   c->SaveSettings(ini, u"F.Panel1");
   EXPECT_FALSE(ini->ExistsKey(u"F.Panel1", u"Visible"));
+  Free(ini);
+}
+
+// A hidden container that the state shows comes back at the size the state stored for it.
+TEST_F(ContainersFixture, AContainerTheStateShowsAsksForItsStoredSize) {
+  auto* c = Add<TZSELayoutContainer>(Root, laTop);
+  c->SetName(u"Panel1");
+  Layout(TRect(0, 0, 200, 100));
+  c->SetVisible(false);
+  TZCLIniFile* ini = TZCLIniFile::CreateInMemory();
+  ini->WritePoint(u"F.Panel1", u"SizeStored", TPoint(30, 40));
+  ini->WriteBool(u"F.Panel1", u"Visible", true);
+  c->LoadSettingsTree(ini, u"F");
+  EXPECT_TRUE(c->GetVisible());
+  EXPECT_EQ(c->GetRequestedSize(), TSize(30, 40));
   Free(ini);
 }
 

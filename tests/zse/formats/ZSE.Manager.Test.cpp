@@ -25,6 +25,8 @@
 #include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.RenderBuffer.h"
+#include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Schema.h"
@@ -708,6 +710,17 @@ TEST_F(TManagerFixture, EveryFormLoadsItsOwnLayoutAndABrokenOneFailsTheLoad) {
   EXPECT_EQ(SkinManager()->GetFormCount(), Forms);
 }
 
+namespace {
+
+// The textured item "Box" of the loaded form "Main", or null.
+TZSELayoutTexture* LoadedBox() {
+  auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(u"Main"));
+  TZSELayoutCustomItem* item = nullptr;
+  return form && form->GetLayout()->FindItem(u"Box", item) ? dynamic_cast<TZSELayoutTexture*>(item) : nullptr;
+}
+
+}  // namespace
+
 // A load gives the elements it makes the program's colour schema, and a later load under the
 // default one gives new elements none: a load that leaves the default out must not leave out
 // another.
@@ -727,14 +740,72 @@ TEST_F(TManagerFixture, LoadedElementsTakeTheProgramsColorSchema) {
   for (const TZCLColorSchema& schema : {TZCLColorSchema::Default(), green, TZCLColorSchema::Default()}) {
     TZCLApplication::SetColorSchema(schema);
     SkinManager()->LoadFromSkin(skin.get());
-    auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(u"Main"));
-    ASSERT_NE(form, nullptr);
-    TZSELayoutCustomItem* item = nullptr;
-    ASSERT_TRUE(form->GetLayout()->FindItem(u"Box", item));
-    auto* loaded = dynamic_cast<TZSELayoutTexture*>(item);
+    TZSELayoutTexture* loaded = LoadedBox();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetColor()->GetColorSchema(), schema) << int(schema.Hue);
     EXPECT_EQ(loaded->GetColor()->GetValue() == Red, !schema.IsAssigned()) << int(schema.Hue);
   }
   TZCLApplication::SetColorSchema(saved);
+}
+
+namespace {
+
+void FillTexture(TZCLResourceTexture* Texture, TZCLPixel32 Colour) {
+  std::vector<TZCLPixel32> pixels(16, Colour);
+  Texture->GetImageSet()->ClearItems();
+  Texture->GetImageSet()->Add(96)->LoadFromBits(pixels.data(), 4, 4);
+}
+
+// The colour (0xAARRGGBB) the form's layout draws at its centre.
+uint32_t LayoutCentre(TZSELayout* Layout) {
+  Layout->ResetLayoutState();
+  Layout->SetBounds(TRect(0, 0, 8, 8));
+  TOwned<TZSERenderBuffer> buffer(TZSERenderBuffer::New(8, 8), &Free);
+  buffer->Reset();
+  Layout->DrawLayers(buffer.get());
+  const TZCLPixel32 p = buffer->GetColors()[4 * 8 + 4];
+  return uint32_t(p.A) << 24 | uint32_t(p.R) << 16 | uint32_t(p.G) << 8 | p.B;
+}
+
+}  // namespace
+
+// A layout texture of a skin loaded from its files finds the theme texture it links: it draws
+// the theme's image, follows a change of it, and takes the texture again when the theme loses
+// it and gets one under that name once more.
+TEST_F(TManagerFixture, LayoutTexturesDrawTheThemeTextureTheyLink) {
+  constexpr TZCLPixel32 Red{0, 0, 255, 255}, Blue{255, 0, 0, 255}, Green{0, 255, 0, 255};
+  constexpr uint32_t RedValue = 0xFFFF0000, BlueValue = 0xFF0000FF, GreenValue = 0xFF00FF00;
+  TOwned<TZSESkin> empty(Create<TZSESkin>(), &Free);
+  SkinManager()->LoadFromSkin(empty.get());
+  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
+  FillTexture(static_cast<TZCLResourceTexture*>(items->Add(u"Skin.Back", TZSETexture::StaticClass())), Red);
+  auto* box = Create<TZSELayoutTexture>();
+  box->SetName(u"Box");
+  box->SetAlignment(laClient);
+  box->GetTexture()->SetID(u"Skin.Back");
+  box->SetParent(SkinManager()->CreateForm(u"Main")->GetLayout());
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  SkinManager()->SaveToSkin(skin.get());
+  SkinManager()->LoadFromSkin(empty.get());
+
+  SkinManager()->LoadFromSkin(skin.get());
+  TZSELayoutTexture* loaded = LoadedBox();
+  ASSERT_NE(loaded, nullptr);
+  TZSELayout* layout = loaded->GetLayout();
+  auto* linked =
+      dynamic_cast<TZCLResourceTexture*>(items->FindResource(u"Skin.Back", TZCLResourceTexture::StaticClass()));
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(loaded->GetTexture()->GetReference(), linked);
+  EXPECT_EQ(LayoutCentre(layout), RedValue);
+
+  FillTexture(linked, Blue);
+  EXPECT_EQ(LayoutCentre(layout), BlueValue);
+
+  items->Delete(items->FindItem(u"Skin.Back")->GetIndex());
+  EXPECT_EQ(loaded->GetTexture()->GetReference(), nullptr);
+  EXPECT_EQ(LayoutCentre(layout) >> 24, 0u);
+  auto* again = static_cast<TZCLResourceTexture*>(items->Add(u"Skin.Back", TZSETexture::StaticClass()));
+  EXPECT_EQ(loaded->GetTexture()->GetReference(), again);
+  FillTexture(again, Green);
+  EXPECT_EQ(LayoutCentre(layout), GreenValue);
 }

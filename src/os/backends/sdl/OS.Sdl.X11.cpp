@@ -296,6 +296,21 @@ bool ExposureOf(const SDL_SysWMmsg* Message, unsigned long& XWindow, unsigned lo
   return true;
 }
 
+bool PointerOf(const SDL_SysWMmsg* Message, bool& Button, int& X, int& Y, int& RootX, int& RootY) {
+  if (!Message || Message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = Message->msg.x11.event;
+  Button = e.type == ButtonPress || e.type == ButtonRelease;
+  if (e.type == MotionNotify) {
+    X = e.xmotion.x, Y = e.xmotion.y, RootX = e.xmotion.x_root, RootY = e.xmotion.y_root;
+    return true;
+  }
+  if (Button) {
+    X = e.xbutton.x, Y = e.xbutton.y, RootX = e.xbutton.x_root, RootY = e.xbutton.y_root;
+    return true;
+  }
+  return false;
+}
+
 bool IsShownByServer(SDL_Window* Window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -425,6 +440,35 @@ void SetThemeVariant(SDL_Window* Window, bool Dark) {
   XChangeProperty(dpy, info.info.x11.window, XInternAtom(dpy, "_GTK_THEME_VARIANT", False),
                   XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(variant), int(std::strlen(variant)));
+  XFlush(dpy);
+}
+
+void SetSkipTaskbar(SDL_Window* Window, bool Skip) {
+  auto* dpy = static_cast<::Display*>(DisplayOf(Window));
+  const ::Window window = XWindowOf(Window);
+  if (!dpy || !window) return;
+  const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  const Atom skip = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
+  XWindowAttributes attributes;
+  const bool mapped = XGetWindowAttributes(dpy, window, &attributes) && attributes.map_state != IsUnmapped;
+  if (mapped && HasWindowManager(dpy)) {
+    // The manager owns a mapped window's state: it takes the change as a request.
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = state;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = Skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    request.xclient.data.l[1] = long(skip);
+    request.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  } else {
+    std::vector<unsigned long> atoms = Property32(dpy, window, state, XA_ATOM, 64);
+    atoms.erase(std::remove(atoms.begin(), atoms.end(), skip), atoms.end());
+    if (Skip) atoms.push_back(skip);
+    XChangeProperty(dpy, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                    int(atoms.size()));
+  }
   XFlush(dpy);
 }
 

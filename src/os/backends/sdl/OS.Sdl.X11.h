@@ -87,6 +87,9 @@ unsigned long XWindowOf(SDL_Window* Window);
 unsigned long NextRequestSerial(SDL_Window* Window);
 // When Message (an SDL_SYSWMEVENT's) is an exposure: the X window it exposes and its serial.
 bool ExposureOf(const SDL_SysWMmsg* Message, unsigned long& XWindow, unsigned long& Serial);
+// When Message is pointer input (motion, or a press or release: Button): where it happened in the
+// window it was reported to (X, Y) and on the screen (RootX, RootY).
+bool PointerOf(const SDL_SysWMmsg* Message, bool& Button, int& X, int& Y, int& RootX, int& RootY);
 
 // Whether the server shows Window: mapped, and every window above it mapped too (a window
 // manager maps its frame only after the window inside it).
@@ -122,6 +125,10 @@ void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, i
 
 // Names the theme variant ("dark" or "light") that window managers draw a window's frame in.
 void SetThemeVariant(SDL_Window* Window, bool Dark);
+
+// Whether the desktop's task bar leaves Window out: asked of the window manager once the window
+// is mapped, else written into the window's state.
+void SetSkipTaskbar(SDL_Window* Window, bool Skip);
 
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one

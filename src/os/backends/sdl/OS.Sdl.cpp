@@ -80,6 +80,7 @@ class TSdlWindow : public TNativeWindow {
   void OwnerChanged() override {
     if (FShown) NameOwner();
   }
+  void ExStyleChanged() override;
   void SetTitle(StringView Title) override;
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
@@ -162,6 +163,7 @@ class TSdlWindow : public TNativeWindow {
   int FPendingFlushes = 0;    // flushes that found the first frame unfinished
   bool FBackgroundKept = false;  // mapped with its background, not yet shown by the desktop
   bool FTopmost = false;
+  bool FSkipTaskbar = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
   String FTitle;
   // Geometry asked of the desktop, newest last: their notifications are echoes, not moves.
@@ -242,6 +244,11 @@ class TSdlBackend : public TDisplayBackend {
     return it == FWindows.end() ? nullptr : it->second;
   }
   TPoint ToScreen(Uint32 WindowId, int X, int Y) const;
+  // Pointer input where the server saw it: SDL parks a shaped window off-screen for a moment while
+  // it resizes it, and input of that moment is relative to the parked place, which SDL's idea of
+  // the position misses. A motion is the server's when it says the same place in its window; a
+  // press or release takes the server's place always (SDL gives it the last motion's).
+  TPoint PointerToScreen(Uint32 WindowId, int X, int Y, bool Button);
   TPoint DropPoint(Uint32 WindowId) const;
   void Handle(const SDL_Event& Event);
   void HandleWindowEvent(const SDL_WindowEvent& Event);
@@ -276,6 +283,13 @@ class TSdlBackend : public TDisplayBackend {
   SDL_Window* FKeyboardFocus = nullptr;
   bool FFocusWindowGone = false;
   bool FCaptured = false;
+  // The server's last pointer event, until SDL's input of it comes.
+  struct {
+    bool Valid = false;
+    bool Button = false;
+    int X = 0, Y = 0;
+    TPoint Root;
+  } FPointer;
   // The modifiers of the last key press: the text it brings follows it in the queue, but the
   // modifiers held now may already be let go.
   SDL_Keymod FPressMods = KMOD_NONE;
@@ -380,7 +394,19 @@ TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bo
       FResizable(Resizable),
       FXWindow(SdlX11::XWindowOf(Window)) {
   FTopmost = (GetWindowLong(Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  FSkipTaskbar = (SDL_GetWindowFlags(Window) & SDL_WINDOW_SKIP_TASKBAR) != 0;
   FBackend.Register(this);
+}
+
+void TSdlWindow::ExStyleChanged() {
+  // Menus and tooltips are of their kind for good; a window becomes or stops being a tool window.
+  const HWND owner = GetWindow(FHandle, GW_OWNER);
+  const TWindowTraits traits = WindowTraits(static_cast<DWORD>(GetWindowLong(FHandle, GWL_STYLE)),
+                                            static_cast<DWORD>(GetWindowLong(FHandle, GWL_EXSTYLE)),
+                                            GetClassStyle(FHandle), owner && IsWindowVisible(owner));
+  if (traits.PopupMenu || traits.Tooltip || traits.SkipTaskbar == FSkipTaskbar) return;
+  FSkipTaskbar = traits.SkipTaskbar;
+  SdlX11::SetSkipTaskbar(FWindow, FSkipTaskbar);
 }
 
 TSdlWindow::~TSdlWindow() {
@@ -961,6 +987,12 @@ TPoint TSdlBackend::ToScreen(Uint32 WindowId, int X, int Y) const {
   return TPoint(x, y);
 }
 
+TPoint TSdlBackend::PointerToScreen(Uint32 WindowId, int X, int Y, bool Button) {
+  const bool known = FPointer.Valid && FPointer.Button == Button && (Button || (FPointer.X == X && FPointer.Y == Y));
+  FPointer.Valid = false;
+  return known ? FPointer.Root : ToScreen(WindowId, X, Y);
+}
+
 // SDL does not say where a drop happened: the pointer is there, as far as SDL knows it (its
 // global position can lag behind); a position outside the window dropped on gives the window's
 // centre.
@@ -1122,7 +1154,7 @@ std::vector<Integer> TSdlBackend::WindowClassProcesses(StringView ClassName) {
 void TSdlBackend::Handle(const SDL_Event& Event) {
   switch (Event.type) {
     case SDL_MOUSEMOTION:
-      InputMouseMove(ToScreen(Event.motion.windowID, Event.motion.x, Event.motion.y));
+      InputMouseMove(PointerToScreen(Event.motion.windowID, Event.motion.x, Event.motion.y, false));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -1147,7 +1179,7 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
           return;
       }
       InputMouseButton(button, Event.type == SDL_MOUSEBUTTONDOWN,
-                       ToScreen(Event.button.windowID, Event.button.x, Event.button.y));
+                       PointerToScreen(Event.button.windowID, Event.button.x, Event.button.y, true));
       break;
     }
     case SDL_FINGERDOWN:
@@ -1206,6 +1238,9 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
       HandleWindowEvent(Event.window);
       break;
     case SDL_SYSWMEVENT: {
+      // SDL hands the server's event on before the input it makes of it.
+      FPointer.Valid =
+          SdlX11::PointerOf(Event.syswm.msg, FPointer.Button, FPointer.X, FPointer.Y, FPointer.Root.X, FPointer.Root.Y);
       unsigned long xWindow = 0, serial = 0;
       if (SdlX11::ExposureOf(Event.syswm.msg, xWindow, serial))
         for (const auto& [id, window] : FWindows)

@@ -335,10 +335,12 @@ void TZCLCustomButton::DeclareProperties(TClassDeclaration<TZCLCustomButton>& D)
   D.Publish(u"Cursor").Default(crHandPoint);
   D.Publish(u"DoubleBuffered").Default(true);
   D.Property(u"DragCursor", &C::GetDragCursor, &C::SetDragCursor).Type(TypeInfoTCursor()).Default(crDrag);
+  D.Property(u"DragKind", &C::GetDragKind, &C::SetDragKind).Default(dkDrag);
   D.Property(u"DragMode", &C::GetDragMode, &C::SetDragMode).Default(dmManual);
   D.Property(u"FocusOnClick", &TZCLCustomControl::GetFocusOnClick, &TZCLCustomControl::SetFocusOnClick).Default(true);
   D.Publish(u"Font");
   D.Publish(u"ParentColor");
+  D.Property(u"ParentBiDiMode", &C::GetParentBiDiMode, &C::SetParentBiDiMode).Default(true);
   D.Publish(u"ParentFont");
   D.Publish(u"PopupMenu");
   D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
@@ -351,7 +353,9 @@ void TZCLCustomButton::DeclareProperties(TClassDeclaration<TZCLCustomButton>& D)
     D.Publish(event);
   D.Event(u"OnDragDrop", &C::OnDragDrop);
   D.Event(u"OnDragOver", &C::OnDragOver);
+  D.Event(u"OnEndDock", &C::OnEndDock);
   D.Event(u"OnEndDrag", &C::OnEndDrag);
+  D.Event(u"OnStartDock", &C::OnStartDock);
   D.Event(u"OnStartDrag", &C::OnStartDrag);
 }
 

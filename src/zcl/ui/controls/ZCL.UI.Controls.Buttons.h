@@ -160,6 +160,10 @@ class TZCLCustomButton : public TZCLCustomControl, public IZCLButtonOwner, publi
 
   TAlignment GetAlignment() const { return FSubClass->GetAlignment(); }
   void SetAlignment(TAlignment Value) { FSubClass->SetAlignment(Value); }
+  // Reading order follows the parent's; this platform lays text out left to right only, so the
+  // value is kept for stored forms.
+  bool GetParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool Value) { FParentBiDiMode = Value; }
   bool GetShowCaption() const { return FShowCaption; }
   void SetShowCaption(bool Value);
   TZCLStyleButton* GetStyle() const { return FStyle; }
@@ -208,6 +212,7 @@ class TZCLCustomButton : public TZCLCustomControl, public IZCLButtonOwner, publi
   TZCLStyleButton* FStyle = nullptr;
   TZCLCustomButtonSubClass* FSubClass = nullptr;
   bool FShowCaption = true;
+  bool FParentBiDiMode = true;
 };
 
 class TZCLSimpleButton : public TZCLCustomButton, public IZCLGlyph {

@@ -411,6 +411,8 @@ void TZCLScrollBarSubClass::Draw(TCanvas* Canvas) {
 const TMessageTable& TZCLScrollBar::MessageTable() {
   static const TMessageTable table(&inherited::MessageTable(),
                                    {VCL_MESSAGE(CM_CANCELMODE, &TZCLScrollBar::CMCancelMode),
+                                    VCL_MESSAGE(WM_CANCELMODE, &TZCLScrollBar::CMCancelMode),
+                                    VCL_MESSAGE(WM_CAPTURECHANGED, &TZCLScrollBar::CMCancelMode),
                                     VCL_MESSAGE(CM_ENABLEDCHANGED, &TZCLScrollBar::CMEnabledChanged),
                                     VCL_MESSAGE(CM_VISIBLECHANGED, &TZCLScrollBar::CMVisibleChanged),
                                     VCL_MESSAGE(CN_HSCROLL, &TZCLScrollBar::CNScroll),
@@ -536,6 +538,8 @@ bool TZCLScrollBar::MouseWheel(TMouseWheelDirection Direction, TShiftState, cons
   return true;
 }
 
+// Cancel mode, or the capture taken or lost, ends a press whose release may never come; within the
+// bar's own release it ends the press just as the release would.
 void TZCLScrollBar::CMCancelMode(TMessage& Message) {
   FSubClass->EndPress();
   InheritedMessage(inherited::MessageTable(), Message);

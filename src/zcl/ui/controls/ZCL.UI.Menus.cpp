@@ -1790,12 +1790,18 @@ void TZCLMainMenu::AdjustSize() {
   CalculateLayout();
 }
 
+namespace {
+// An image index, a bitmap or a glyph: measured and drawn alike.
+bool BarItemHasImage(TMenuItem* Item) {
+  IPtr<IZCLGlyph> glyph;
+  return Item->GetImageIndex() >= 0 || (Item->HasBitmap() && !Item->GetBitmap()->GetEmpty()) ||
+         (Supports(Item, glyph) && !glyph->GetGlyph()->IsEmpty());
+}
+}  // namespace
+
 TSize TZCLMainMenu::MeasureItem(TCanvas* Canvas, TMenuItem* Item) {
   Integer width = FStyle->MeasureWidth(Canvas, Item->GetCaption(), 0, false);
-  IPtr<IZCLGlyph> glyph;
-  const bool hasImage = Item->GetImageIndex() >= 0 || (Item->HasBitmap() && !Item->GetBitmap()->GetEmpty()) ||
-                        (Supports(Item, glyph) && !glyph->GetGlyph()->IsEmpty());
-  if (hasImage) {
+  if (BarItemHasImage(Item)) {
     width += ScaleByDPI(16, GetCurrentPPI());
     if (!Item->GetCaption().empty()) width += ScaleByDPI(2, GetCurrentPPI());
   }
@@ -1830,8 +1836,7 @@ void TZCLMainMenu::Paint() {
       FStyle->DrawItemImage(canvas, r, item, hot);
       continue;
     }
-    IPtr<IZCLGlyph> glyph;
-    if (item->GetImageIndex() >= 0 || (Supports(item, glyph) && !glyph->GetGlyph()->IsEmpty())) {
+    if (BarItemHasImage(item)) {
       FStyle->DrawItemImage(canvas, TRect(r.Left, r.Top, r.Left + ScaleByDPI(16, dpi), r.Bottom), item, hot);
       r.Left += ScaleByDPI(16, dpi) + ScaleByDPI(2, dpi);
     }

@@ -518,7 +518,14 @@ const TMessageTable& TZCLFloatDockForm::MessageTable() {
                                     VCL_MESSAGE(CM_DOCKING_TEXT_CHANGED, &TZCLFloatDockForm::CMDockingTextChanged),
                                     VCL_MESSAGE(CM_DOCKING_VISIBILITY, &TZCLFloatDockForm::CMDockingVisibility),
                                     VCL_MESSAGE(CM_CONTROLLISTCHANGE, &TZCLFloatDockForm::CMControlListChange),
+                                    VCL_MESSAGE(WM_NCCALCSIZE, &TZCLFloatDockForm::WMNCCalcSize),
+                                    VCL_MESSAGE(WM_NCHITTEST, &TZCLFloatDockForm::WMNCHitTest),
+                                    VCL_MESSAGE(WM_NCPAINT, &TZCLFloatDockForm::WMNCPaint),
+                                    VCL_MESSAGE(WM_NCMOUSEMOVE, &TZCLFloatDockForm::WMNCMouseMove),
                                     VCL_MESSAGE(WM_NCLBUTTONDOWN, &TZCLFloatDockForm::WMNCLButtonDown),
+                                    // A quick second press on the title bar is a press too.
+                                    VCL_MESSAGE(WM_NCLBUTTONDBLCLK, &TZCLFloatDockForm::WMNCLButtonDown),
+                                    VCL_MESSAGE(WM_NCLBUTTONUP, &TZCLFloatDockForm::WMNCLButtonUp),
                                     VCL_MESSAGE(WM_ENTERSIZEMOVE, &TZCLFloatDockForm::WMEnterSizeMove),
                                     VCL_MESSAGE(WM_EXITSIZEMOVE, &TZCLFloatDockForm::WMExitSizeMove)});
   return table;
@@ -576,7 +583,128 @@ TRect TZCLFloatDockForm::GetFrameMargins() {
 
 void TZCLFloatDockForm::CreateWnd() {
   inherited::CreateWnd();
+  // The window's own frame came with its handle: the group fits into what it leaves.
+  Realign();
   if (FGroup) SetCaption(FGroup->ToString());
+}
+
+void TZCLFloatDockForm::CreateParams(TCreateParams& Params) {
+  inherited::CreateParams(Params);
+  // No frame from the desktop: the window draws its own (see GetTitleRect).
+  Params.Style = (Params.Style & ~DWORD(WS_CAPTION | WS_THICKFRAME)) | WS_POPUP;
+}
+
+void TZCLFloatDockForm::ChangeScale(Integer M, Integer D, bool IsDpiChange) {
+  inherited::ChangeScale(M, D, IsDpiChange);
+  // The frame is measured at the window's DPI.
+  if (HandleAllocated())
+    SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Integer TZCLFloatDockForm::GetFrameWidth() { return ScaleByDPI(4, GetCurrentPPI()); }
+
+TRect TZCLFloatDockForm::GetTitleRect() {
+  const Integer b = GetFrameWidth();
+  const Integer h = FGroup ? FGroup->GetDockStyle()->GetDockHeaderHeight() : ScaleByDPI(20, GetCurrentPPI());
+  return TRect(b, b, std::max(b, GetWidth() - b), b + h);
+}
+
+void TZCLFloatDockForm::CalculateTitle(TRect& Text, TRect (&Buttons)[3]) {
+  Text = TRect();
+  for (TRect& r : Buttons) r = TRect();
+  if (FGroup) FGroup->GetDockStyle()->CalculateCaptionBar(GetTitleRect(), false, Buttons, Text);
+}
+
+TRect TZCLFloatDockForm::GetCloseButtonRect() {
+  TRect text, buttons[3];
+  CalculateTitle(text, buttons);
+  return buttons[0];
+}
+
+void TZCLFloatDockForm::WMNCCalcSize(TMessage& Message) {
+  InheritedMessage(inherited::MessageTable(), Message);
+  if (!Message.LParam) return;
+  TRect& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0];
+  const Integer b = GetFrameWidth();
+  const TRect title = GetTitleRect();
+  r = TRect(r.Left + b, r.Top + title.Bottom, std::max(r.Left + b, r.Right - b),
+            std::max(r.Top + title.Bottom, r.Bottom - b));
+}
+
+void TZCLFloatDockForm::WMNCHitTest(TMessage& Message) {
+  InheritedMessage(inherited::MessageTable(), Message);
+  if (Message.Result == HTNOWHERE || Message.Result == HTCLIENT || !HandleAllocated()) return;
+  TRect outer;
+  GetWindowRect(GetHandle(), outer);
+  const TPoint p(GET_X_LPARAM(Message.LParam) - outer.Left, GET_Y_LPARAM(Message.LParam) - outer.Top);
+  const Integer b = GetFrameWidth(), corner = ScaleByDPI(12, GetCurrentPPI());
+  const Integer w = outer.Width(), h = outer.Height();
+  const bool left = p.X < b, right = p.X >= w - b, top = p.Y < b, bottom = p.Y >= h - b;
+  const bool nearLeft = p.X < corner, nearRight = p.X >= w - corner;
+  const bool nearTop = p.Y < corner, nearBottom = p.Y >= h - corner;
+  if ((top && nearLeft) || (left && nearTop))
+    Message.Result = HTTOPLEFT;
+  else if ((top && nearRight) || (right && nearTop))
+    Message.Result = HTTOPRIGHT;
+  else if ((bottom && nearLeft) || (left && nearBottom))
+    Message.Result = HTBOTTOMLEFT;
+  else if ((bottom && nearRight) || (right && nearBottom))
+    Message.Result = HTBOTTOMRIGHT;
+  else if (left)
+    Message.Result = HTLEFT;
+  else if (right)
+    Message.Result = HTRIGHT;
+  else if (top)
+    Message.Result = HTTOP;
+  else if (bottom)
+    Message.Result = HTBOTTOM;
+  else if (GetCloseButtonRect().Contains(p))
+    Message.Result = HTCLOSE;
+  else if (GetTitleRect().Contains(p))
+    Message.Result = HTCAPTION;
+}
+
+void TZCLFloatDockForm::WMNCPaint(TMessage&) {
+  if (!HandleAllocated() || !FGroup) return;
+  HDC dc = GetWindowDC(GetHandle());
+  if (!dc) return;
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  try {
+    TZCLStyleDocking* style = FGroup->GetDockStyle();
+    const TRect outer(0, 0, GetWidth(), GetHeight());
+    const Integer b = GetFrameWidth();
+    ExcludeClipRect(dc, b, GetTitleRect().Bottom, outer.Right - b, outer.Bottom - b);  // the client paints itself
+    style->Draw(&canvas, outer, false, TZCLBorders{});
+    DrawDoubleFrameAlpha(&canvas, outer, style->GetColorBorder1()->GetValue(), style->GetColorBorder2()->GetValue(),
+                         TZCLBorders{mLeft, mTop, mRight, mBottom});
+    TRect text, buttons[3];
+    CalculateTitle(text, buttons);
+    style->DrawCaptionBar(&canvas, GetTitleRect(), text, GetCaption(), buttons, -1, FClosePressed ? 0 : -1, false);
+  } catch (...) {
+    // The frame stays as it was: a paint handler never throws.
+  }
+  canvas.SetHandle(nullptr);
+  ReleaseDC(GetHandle(), dc);
+}
+
+void TZCLFloatDockForm::SetClosePressed(bool Value) {
+  if (Value == FClosePressed) return;
+  FClosePressed = Value;
+  if (HandleAllocated()) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TZCLFloatDockForm::WMNCMouseMove(TMessage& Message) {
+  if (Message.WParam != WPARAM(HTCLOSE)) SetClosePressed(false);
+  InheritedMessage(inherited::MessageTable(), Message);
+}
+
+void TZCLFloatDockForm::WMNCLButtonUp(TMessage& Message) {
+  const bool click = FClosePressed && Message.WParam == WPARAM(HTCLOSE);
+  SetClosePressed(false);
+  InheritedMessage(inherited::MessageTable(), Message);
+  if (click) Close();
 }
 
 void TZCLFloatDockForm::DoClose(TCloseAction& Action) {
@@ -615,6 +743,10 @@ void TZCLFloatDockForm::CMControlListChange(TMessage& Message) {
 }
 
 void TZCLFloatDockForm::WMNCLButtonDown(TMessage& Message) {
+  if (Message.WParam == WPARAM(HTCLOSE)) {
+    SetClosePressed(true);
+    return;
+  }
   if (Message.WParam != WPARAM(HTCAPTION) || GetWindowState() == wsMinimized || !FGroup) {
     InheritedMessage(inherited::MessageTable(), Message);
     return;

@@ -132,12 +132,25 @@ class TZCLFloatDockForm : public TCustomForm {
   void LayoutSave(TZCLXMLNode* Node);
   // Outer against client rectangle; zero without a window.
   TRect GetFrameMargins();
+  // The window draws its own frame (window coordinates): the desktop's title bar would move it
+  // without a docking drag. A sizing border on every side, the title bar along the top with the
+  // close button at its right end.
+  Integer GetFrameWidth();
+  TRect GetTitleRect();
+  TRect GetCloseButtonRect();
 
  protected:
   friend class TZCLDockSite;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void DoClose(TCloseAction& Action) override;
+  void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  void ChangeScale(Integer M, Integer D, bool IsDpiChange = false) override;
+  void WMNCCalcSize(TMessage& Message);
+  void WMNCHitTest(TMessage& Message);
+  void WMNCPaint(TMessage& Message);
+  void WMNCMouseMove(TMessage& Message);
+  void WMNCLButtonUp(TMessage& Message);
   void CMDockingPack(TMessage& Message);
   void CMDockingTextChanged(TMessage& Message);
   void CMDockingVisibility(TMessage& Message);
@@ -150,6 +163,10 @@ class TZCLFloatDockForm : public TCustomForm {
   TZCLDockSite* FSite;
   TZCLDockGroup* FGroup = nullptr;
   bool FReleasing = false;
+  bool FClosePressed = false;
+  // The caption bar's rectangles of the title bar: text and buttons (only the close button).
+  void CalculateTitle(TRect& Text, TRect (&Buttons)[3]);
+  void SetClosePressed(bool Value);
 };
 
 // The frame margins of the floating window a control sits on directly; zero otherwise.

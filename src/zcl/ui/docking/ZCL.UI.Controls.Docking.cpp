@@ -155,6 +155,40 @@ Integer TZCLStyleDocking::GetDockHeaderHeight() {
   return FHeaderHeight;
 }
 
+void TZCLStyleDocking::CalculateCaptionBar(const TRect& Caption, bool Pin, TRect (&Buttons)[3], TRect& Text) {
+  for (TRect& b : Buttons) b = TRect();
+  const Integer d = ScaleByTargetDPI(3);
+  const TRect in(Caption.Left + d, Caption.Top + d, Caption.Right - d, Caption.Bottom - d);
+  const Integer h = in.Height();
+  Integer right = in.Right;
+  Buttons[0] = TRect(right - h, in.Top, right, in.Bottom);
+  right -= h + ScaleByTargetDPI(2);
+  if (Pin) {
+    Buttons[2] = TRect(right - h, in.Top, right, in.Bottom);
+    right -= h + ScaleByTargetDPI(2);
+  }
+  Integer left = in.Left;
+  if (GetHeaderTextAlignment() == taCenter) left = Caption.Left + (Caption.Right - right);
+  Text = TRect(left, in.Top, right, in.Bottom);
+}
+
+void TZCLStyleDocking::DrawCaptionBar(TCanvas* Canvas, const TRect& Caption, const TRect& Text, const String& Title,
+                                      const TRect (&Buttons)[3], Integer Hot, Integer Pressed, bool Pinned) {
+  DrawHeader(Canvas, Caption);
+  DrawHeaderText(Canvas, Text, Title);
+  const Integer saved = SaveDC(Canvas->GetHandle());
+  IntersectClipRect(Canvas->GetHandle(), Caption.Left, Caption.Top, Caption.Right, Caption.Bottom);
+  for (Integer i = 0; i < 3; ++i) {
+    if (Buttons[i].IsEmpty()) continue;
+    Integer frameIndex = i == Pressed ? 2 : i == Hot ? 1 : 0;
+    if (i == 2 && Pinned) frameIndex += 3;
+    GetHeaderButton()->Draw(Canvas, Buttons[i], frameIndex);
+    const TRect glyph(Buttons[i].Left + 4, Buttons[i].Top + 4, Buttons[i].Right - 4, Buttons[i].Bottom - 4);
+    GetHeaderButtonGlyphs()->Draw(Canvas, glyph, i);
+  }
+  RestoreDC(Canvas->GetHandle(), saved);
+}
+
 void TZCLStyleDocking::FlushMeasures() {
   FTabHeight = -1;
   FHeaderHeight = -1;
@@ -245,6 +279,8 @@ void TZCLDockControl::BeforeDestruction() {
 void TZCLDockControl::DeclareProperties(TClassDeclaration<TZCLDockControl>& D) {
   D.Property(u"CustomWidth", &TZCLDockControl::GetCustomWidth, &TZCLDockControl::SetCustomWidth).Default(100);
   D.Property(u"CustomHeight", &TZCLDockControl::GetCustomHeight, &TZCLDockControl::SetCustomHeight).Default(100);
+  for (const char16_t* name : {u"Left", u"Top", u"Width", u"Height"})
+    D.Publish(name).Stored(&TZCLDockControl::IsPositionStored);
 }
 
 TZCLStyleDocking* TZCLDockControl::CreateStyle() { return Create<TZCLStyleDocking>(static_cast<TObject*>(this)); }
@@ -1146,22 +1182,9 @@ void TZCLDockPanel::AfterAlign() {
   for (TRect& b : FButtons) b = TRect();
   FCaptionRect = FCaptionTextRect = TRect();
   if (HasCaptionBar() && GetDockStyle()) {
-    const Integer dpi = GetCurrentPPI();
     const TRect inner = Deflate(GetClientRect(), GetContentMargins());
     FCaptionRect = TRect(inner.Left, inner.Top, inner.Right, inner.Top + GetDockStyle()->GetDockHeaderHeight());
-    const Integer d = ScaleByDPI(3, dpi);
-    const TRect in(FCaptionRect.Left + d, FCaptionRect.Top + d, FCaptionRect.Right - d, FCaptionRect.Bottom - d);
-    const Integer h = in.Height();
-    Integer right = in.Right;
-    FButtons[0] = TRect(right - h, in.Top, right, in.Bottom);
-    right -= h + ScaleByDPI(2, dpi);
-    if (CanPin()) {
-      FButtons[2] = TRect(right - h, in.Top, right, in.Bottom);
-      right -= h + ScaleByDPI(2, dpi);
-    }
-    Integer left = in.Left;
-    if (GetDockStyle()->GetHeaderTextAlignment() == taCenter) left = FCaptionRect.Left + (FCaptionRect.Right - right);
-    FCaptionTextRect = TRect(left, in.Top, right, in.Bottom);
+    GetDockStyle()->CalculateCaptionBar(FCaptionRect, CanPin(), FButtons, FCaptionTextRect);
   }
   // The content starts below the caption: the panel's own children move with it, also while the
   // group places the panel (as it does when a layout is restored).
@@ -1269,22 +1292,9 @@ void TZCLDockPanel::Paint() {
     const TRect frame = Deflate(GetClientRect(), GetContentMargins());
     DrawDoubleFrameAlpha(canvas, frame, style->GetColorBorder1()->GetValue(), style->GetColorBorder2()->GetValue(),
                          TZCLBorders{mLeft, mTop, mRight, mBottom});
-    if (!FCaptionRect.IsEmpty()) {
-      style->DrawHeader(canvas, FCaptionRect);
-      style->DrawHeaderText(canvas, FCaptionTextRect, GetCaption());
-      const Integer saved = SaveDC(canvas->GetHandle());
-      IntersectClipRect(canvas->GetHandle(), FCaptionRect.Left, FCaptionRect.Top, FCaptionRect.Right,
-                        FCaptionRect.Bottom);
-      for (Integer i = 0; i < 3; ++i) {
-        if (FButtons[i].IsEmpty()) continue;
-        Integer frameIndex = i == FPressedButton ? 2 : i == FHotButton ? 1 : 0;
-        if (i == 2 && IsPinned()) frameIndex += 3;
-        style->GetHeaderButton()->Draw(canvas, FButtons[i], frameIndex);
-        const TRect glyph(FButtons[i].Left + 4, FButtons[i].Top + 4, FButtons[i].Right - 4, FButtons[i].Bottom - 4);
-        style->GetHeaderButtonGlyphs()->Draw(canvas, glyph, i);
-      }
-      RestoreDC(canvas->GetHandle(), saved);
-    }
+    if (!FCaptionRect.IsEmpty())
+      style->DrawCaptionBar(canvas, FCaptionRect, FCaptionTextRect, GetCaption(), FButtons, FHotButton, FPressedButton,
+                            IsPinned());
   }
   if (GetComponentState().Contains(csDesigning) && !GetVisible())
     FillRectAlpha(canvas, GetClientRect(), TAlphaColor(30u << 24));

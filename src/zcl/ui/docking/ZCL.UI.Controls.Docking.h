@@ -51,6 +51,13 @@ class TZCLStyleDocking : public TZCLStyleCategory {
   Integer GetTabHeight();
   Integer GetTabWidth(const String& Text);
   Integer GetDockHeaderHeight();
+  // A caption bar inside Caption: buttons 0 (close), 1 (reserved, always empty) and 2 (pin, only
+  // with Pin) from the right end, and the text rectangle left of them.
+  void CalculateCaptionBar(const TRect& Caption, bool Pin, TRect (&Buttons)[3], TRect& Text);
+  // Header, text and buttons; Hot and Pressed name a button (-1 none); Pinned gives the pin
+  // button its pinned frames.
+  void DrawCaptionBar(TCanvas* Canvas, const TRect& Caption, const TRect& Text, const String& Title,
+                      const TRect (&Buttons)[3], Integer Hot, Integer Pressed, bool Pinned);
 
  protected:
   void InitializeResources() override;
@@ -132,7 +139,8 @@ class TZCLDockControl : public TZCLCustomControl, public IZCLCursorProvider {
   TCursor GetCursorAt(const TPoint& Point) override;
   virtual void CreateDockZones(TZCLDockControl* Control, std::vector<TZCLDockZone*>& Zones);
   virtual bool HitTestResizeEdge(const TPoint& Point, TZCLDockControl*& Control, Integer& Side);
-  virtual bool IsPositionStored() { return false; }
+  // Left, Top, Width and Height are streamed only for the site: groups place the others.
+  virtual bool IsPositionStored() const { return false; }
   virtual void LayoutLoad(TZCLXMLNode* Node);
   virtual void LayoutSave(TZCLXMLNode* Node);
   virtual bool IsPinned() { return FSideBar != nullptr; }
@@ -441,7 +449,7 @@ class TZCLDockSite : public TZCLDockGroup {
   TZCLStyleDocking* CreateStyle() override;
   void CreateDockZones(TZCLDockControl* Control, std::vector<TZCLDockZone*>& Zones) override;
   bool HitTestResizeEdge(const TPoint&, TZCLDockControl*&, Integer&) override { return false; }
-  bool IsPositionStored() override { return true; }
+  bool IsPositionStored() const override { return true; }
 
  protected:
   friend class TZCLFloatDockForm;

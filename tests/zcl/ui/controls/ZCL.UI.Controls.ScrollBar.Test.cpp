@@ -157,4 +157,20 @@ TEST(ScrollBarControl, ThicknessComesFromTheSkinAndWheelScrolls) {
   EXPECT_EQ(bar->GetPosition(), 46);
 }
 
+TEST(ScrollBarControl, ALostReleaseEndsThePress) {
+  TTestSkin skin;
+  TOwned<TZCLScrollBar> bar(Create<TZCLScrollBar>(static_cast<TComponent*>(nullptr)));
+  bar->SetResourceCollection(skin.Get());
+  bar->SetKind(sbVertical);
+  bar->SetBounds(0, 0, 15, 200);
+  bar->SetScrollParams(0, 99, 0, 10);
+  // Cancel mode as a modal window opens, or the capture taken by another window.
+  for (UINT message : {UINT(WM_CANCELMODE), UINT(WM_CAPTURECHANGED)}) {
+    bar->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 150));
+    ASSERT_NE(bar->GetSubClass()->GetPressedPart(), spNone) << message;
+    bar->Perform(message);
+    EXPECT_EQ(bar->GetSubClass()->GetPressedPart(), spNone) << message;
+  }
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ TEST(ControlStreaming, SavedValuesReadBack) {
       {u"TZCLMagnifierGlass", u"DoubleBuffered", u"False"},
       {u"TZCLButton", u"DragMode", u"dmAutomatic"},
       {u"TZCLButton", u"DragCursor", u"0"},
+      {u"TZCLButton", u"DragKind", u"dkDock"},
+      {u"TZCLButton", u"ParentBiDiMode", u"False"},
       {u"TZCLColorPicker", u"Borders", u"[]"},
       {u"TZCLBindingSurface", u"DoubleBuffered", u"False"},
       {u"TZCLBindingDiagram", u"DoubleBuffered", u"False"},
@@ -120,10 +122,10 @@ TEST(ControlStreaming, PublishedNamesAndTheirLinksReadBack) {
     std::vector<const Char*> Names;
   } cases[] = {
       {u"TZCLButton",
-       {u"Action", u"Align", u"Anchors", u"Caption", u"DragCursor", u"DragMode", u"Enabled", u"Font", u"ParentColor",
-        u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"Visible", u"OnClick", u"OnContextPopup",
-        u"OnDragDrop", u"OnDragOver", u"OnEndDrag", u"OnMouseDown", u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove",
-        u"OnMouseUp", u"OnStartDrag"}},
+       {u"Action", u"Align", u"Anchors", u"Caption", u"DragCursor", u"DragKind", u"DragMode", u"Enabled", u"Font",
+        u"ParentBiDiMode", u"ParentColor", u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"Visible",
+        u"OnClick", u"OnContextPopup", u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnMouseDown",
+        u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove", u"OnMouseUp", u"OnStartDock", u"OnStartDrag"}},
       {u"TZCLScrollBar",
        {u"Align", u"Anchors", u"Constraints", u"Enabled", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"Visible"}},
       {u"TZCLColorPicker",

@@ -572,6 +572,25 @@ TEST_F(MenusTest, TheBarShrinksAnItemsGlyphFrameAsAWhole) {
   EXPECT_EQ(pixel(14), 0u);
 }
 
+// A bitmap is an item's image on the bar as in its measure: drawn in the place measured for it.
+TEST_F(MenusTest, TheBarDrawsAnItemsBitmapInItsPlace) {
+  TMenuItem* item = Add(u"&File");
+  TBitmap* bitmap = item->GetBitmap();
+  bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap->SetSize(16, 16);
+  bitmap->GetCanvas()->GetBrush()->SetColor(clRed);
+  bitmap->GetCanvas()->FillRect(TRect(0, 0, 16, 16));
+  auto* bar = ::Create<TZCLMainMenu>(FForm);
+  bar->SetParent(FForm);
+  bar->SetMenu(FMenu);
+  Headless::RunUntilIdle();
+  ASSERT_EQ(bar->GetCount(), 1);
+  const TRect place = bar->GetItem(0)->Bounds;
+  const TPoint p = FForm->ScreenToClient(bar->ClientToScreen(TPoint(place.Left + 4 + 8, place.CenterPoint().Y)));
+  const Cardinal pixel = Headless::WindowPixel(FForm->GetHandle(), p) & 0xFFFFFF;
+  EXPECT_TRUE(pixel == 0xFF0000u || pixel == 0x0000FFu) << std::hex << pixel;
+}
+
 // Alt pressed and released alone opens the bar's first menu, Alt with a letter the menu whose
 // caption marks that letter: the form hands the key-menu command to the bar among its controls.
 TEST_F(MenusTest, AltAloneAndAltWithALetterOpenTheBarsMenus) {

@@ -78,6 +78,21 @@ struct TDockFixture {
     Headless::MouseUp(At);
     Headless::RunUntilIdle();
   }
+  // Moves the running drag onto the middle of a zone and releases it there.
+  void DropOn(TZCLDockZone* Zone) {
+    const TPoint onZone = Zone->GetBoundsRect().CenterPoint();
+    Headless::MouseMove(onZone);
+    Headless::RunUntilIdle();
+    Release(onZone);
+  }
+  // Drags a panel by its caption below the host form, away from every zone, and releases it there:
+  // it floats in a window of its own.
+  void FloatAway(TZCLDockPanel* Panel) {
+    const TPoint start = CaptionPoint(Panel);
+    const TPoint away(start.X + 300, start.Y + 700);
+    DragTo(start, {away});
+    Release(away);
+  }
   TOwned<TForm> Form;
   TZCLDockSite* Site = nullptr;
   std::vector<TZCLDockPanel*> Panels;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "DockingTestSupport.h"
+#include "rtl/RTL.Streaming.Text.h"
+#include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 
@@ -182,10 +188,7 @@ TEST(DockEngine, TopEdgeOfAHorizontalSiteMakesItVerticalWithTheDroppedPanelFirst
   f.DragTo(start, {f.Centre(f.Panels[1])});
   auto* top = FindZone<TZCLDockZoneSide>(dragged->GetEngine(), f.Site, 1);
   ASSERT_NE(top, nullptr);
-  const TPoint onZone = top->GetBoundsRect().CenterPoint();
-  Headless::MouseMove(onZone);
-  Headless::RunUntilIdle();
-  f.Release(onZone);
+  f.DropOn(top);
   EXPECT_EQ(f.Site->GetLayout(), Vertical);
   EXPECT_EQ(f.Site->GetControl(0), dragged);
   auto* rest = dynamic_cast<TZCLDockGroup*>(f.Site->GetControl(1));
@@ -370,3 +373,175 @@ TEST(DockSite, ControlsComingAndGoingInsideAPanelLeaveTheLayoutAlone) {
   EXPECT_TRUE(f.Site->GetVisible());
   EXPECT_EQ(f.Panels[0]->GetBoundsRect(), left);
 }
+
+// Groups place their children: only the site's position and size go into the form's stream.
+TEST(DockSite, OnlyTheSiteStreamsItsPositionWithTheForm) {
+  TDockFixture f(600, 400, 2);
+  TZCLDockGroup* group = f.NewGroup(f.Site, Vertical, alLeft, u"G1");
+  f.Place(0, group, alClient);
+  f.Place(1, f.Site, alClient);
+  f.Show();
+  ASSERT_GT(f.Panels[1]->GetLeft(), 0);
+  TMemoryStream binary;
+  WriteComponent(&binary, f.Form.get());
+  binary.SetPosition(0);
+  TMemoryStream text;
+  ObjectBinaryToText(&binary, &text);
+  const std::string written(static_cast<const char*>(text.GetMemory()), size_t(text.GetSize()));
+  // The lines of one object's own block, up to its first nested object or its end.
+  auto block = [&](const std::string& Header) {
+    const size_t start = written.find(Header);
+    if (start == std::string::npos) return std::string();
+    const size_t stop = std::min(written.find("object ", start + 1), written.find("end\n", start));
+    return written.substr(start, stop - start);
+  };
+  const std::string site = block("object Site: TZCLDockSite");
+  ASSERT_FALSE(site.empty()) << written;
+  EXPECT_NE(site.find("Width = 600"), std::string::npos) << site;
+  EXPECT_NE(site.find("Height = 400"), std::string::npos) << site;
+  for (const char* header : {"object G1: TZCLDockGroup", "object P1: TZCLDockPanel", "object P2: TZCLDockPanel"}) {
+    const std::string own = block(header);
+    ASSERT_FALSE(own.empty()) << header << "\n" << written;
+    for (const char* property : {"Left = ", "Top = ", "Width = ", "Height = "})
+      EXPECT_EQ(own.find(std::string("  ") + property), std::string::npos) << property << " in\n" << own;
+  }
+}
+
+namespace {
+
+using namespace docktest;
+
+// A point of a floating window's own title bar, left of its close button (screen).
+TPoint TitlePoint(TZCLFloatDockForm* Window) {
+  const TRect title = Window->GetTitleRect();
+  return TPoint(Window->GetLeft() + title.Left + 20, Window->GetTop() + title.CenterPoint().Y);
+}
+
+// The border is painted all round: the right and bottom edges look like the left and top ones.
+void ExpectFramePainted(TZCLFloatDockForm* Window) {
+  Headless::RunUntilIdle();
+  HWND h = Window->GetHandle();
+  const Integer w = Window->GetWidth(), ht = Window->GetHeight(), b = Window->GetFrameWidth();
+  const Integer y = Window->GetTitleRect().Bottom + 10, x = w / 2;
+  for (Integer i = 0; i < b; ++i) {
+    EXPECT_NE(Headless::WindowPixel(h, TPoint(i, y)), 0u) << i;
+    EXPECT_EQ(Headless::WindowPixel(h, TPoint(w - 1 - i, y)), Headless::WindowPixel(h, TPoint(i, y))) << i;
+    EXPECT_EQ(Headless::WindowPixel(h, TPoint(x, ht - 1 - i)), Headless::WindowPixel(h, TPoint(i, y))) << i;
+  }
+}
+
+// The window draws its own title bar and sizing border: its title bar starts docking drags (so a
+// lone panel, which has no caption bar there, can be moved and docked again), its border sizes the
+// window and its group keeps the size, and its close button hides the panels.
+TEST(DockFloating, TitleBarDragsAndDocksTheWindowAndTheFrameSizesItsGroup) {
+  TDockFixture f;
+  f.Place(0, f.Site, alLeft, 250);
+  f.Place(1, f.Site, alClient);
+  f.Place(2, f.Site, alRight, 200);
+  f.Show();
+  TZCLDockPanel* lone = f.Panels[0];
+  f.FloatAway(lone);
+  ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+  TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
+  TZCLDockGroup* group = window->GetGroup();
+  ASSERT_EQ(lone->GetParent(), group);
+  EXPECT_FALSE(lone->HasCaptionBar());
+  // The frame: the title bar above the client area, the border around it.
+  const TRect frame = window->GetFrameMargins();
+  EXPECT_EQ(frame.Top, window->GetTitleRect().Bottom);
+  EXPECT_EQ(frame.Left, window->GetFrameWidth());
+  EXPECT_EQ(frame.Right, window->GetFrameWidth());
+  EXPECT_EQ(frame.Bottom, window->GetFrameWidth());
+  EXPECT_EQ(group->GetBoundsRect(), window->GetClientRect());
+  ExpectFramePainted(window);
+
+  // Sizing by the bottom-right corner: the group follows and stores the size as its own.
+  const TRect before = window->GetBoundsRect();
+  const TPoint corner(before.Right - 2, before.Bottom - 2);
+  EXPECT_EQ(SendMessage(window->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(corner.X, corner.Y)), HTBOTTOMRIGHT);
+  Headless::MouseMove(corner);
+  Headless::MouseDown(corner);
+  Headless::MouseMove(TPoint(corner.X + 40, corner.Y + 30));
+  Headless::MouseUp(TPoint(corner.X + 40, corner.Y + 30));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(window->GetWidth(), before.Width() + 40);
+  EXPECT_EQ(window->GetHeight(), before.Height() + 30);
+  EXPECT_EQ(group->GetWidth(), window->GetClientWidth());
+  EXPECT_EQ(group->GetCustomWidth(), group->GetWidth());
+  EXPECT_EQ(group->GetCustomHeight(), group->GetHeight());
+  ExpectFramePainted(window);
+  // Moved by the layout, not by a frame drag: the custom size stays.
+  const Integer customWidth = group->GetCustomWidth();
+  window->SetBounds(window->GetLeft(), window->GetTop(), window->GetWidth() + 10, window->GetHeight());
+  EXPECT_EQ(group->GetCustomWidth(), customWidth);
+
+  // The title bar drags the window's content; released outside every zone the window moves there.
+  const TRect moved = window->GetBoundsRect();
+  const TPoint title = TitlePoint(window);
+  EXPECT_EQ(SendMessage(window->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(title.X, title.Y)), HTCAPTION);
+  const TPoint elsewhere(title.X + 100, title.Y + 50);
+  f.DragTo(title, {elsewhere});
+  EXPECT_EQ(group->GetDragMode(), TZCLDockDragMode::Docking);
+  ASSERT_NE(group->GetEngine(), nullptr);
+  EXPECT_EQ(group->GetEngine()->GetControl(), lone);
+  f.Release(TPoint(elsewhere.X + 1, elsewhere.Y));
+  ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+  window = f.Site->GetFloatForm(0);
+  EXPECT_EQ(lone->GetParent(), window->GetGroup());
+  // The preview follows the mouse from where the drag passed its threshold (12 pixels on).
+  EXPECT_EQ(window->GetBoundsRect(), TRect(moved.Left + 89, moved.Top + 38, moved.Right + 89, moved.Bottom + 38));
+  EXPECT_EQ(window->GetGroup()->GetBoundsRect(), window->GetClientRect());
+  ExpectFramePainted(window);
+
+  // Dragged by its title bar onto the site's left edge zone, the panel is docked again and the
+  // emptied window goes.
+  group = window->GetGroup();
+  f.DragTo(TitlePoint(window), {f.Centre(f.Panels[1])});
+  ASSERT_NE(group->GetEngine(), nullptr);
+  auto* left = FindZone<TZCLDockZoneSide>(group->GetEngine(), f.Site, 0);
+  ASSERT_NE(left, nullptr);
+  f.DropOn(left);
+  EXPECT_EQ(lone->GetParent(), f.Site);
+  EXPECT_EQ(f.Site->GetControl(0), lone);
+  EXPECT_EQ(f.Site->GetFloatFormCount(), 0);
+  EXPECT_TRUE(lone->HasCaptionBar());
+}
+
+TEST(DockFloating, CloseButtonOfTheTitleBarHidesThePanels) {
+  TDockFixture f;
+  f.Place(0, f.Site, alLeft, 250);
+  f.Place(1, f.Site, alClient);
+  f.Show();
+  f.FloatAway(f.Panels[0]);
+  ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+  TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
+  // At 150 % the frame is measured anew: a wider border, a taller title bar.
+  const Integer title96 = window->GetTitleRect().Height();
+  window->ScaleForPPI(144);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(window->GetFrameWidth(), 6);
+  EXPECT_GT(window->GetTitleRect().Height(), title96);
+  EXPECT_EQ(window->GetFrameMargins(), TRect(6, 6 + window->GetTitleRect().Height(), 6, 6));
+  EXPECT_EQ(window->GetGroup()->GetBoundsRect(), window->GetClientRect());
+  const TRect close = window->GetCloseButtonRect();
+  ASSERT_FALSE(close.IsEmpty());
+  ASSERT_GT(close.Left, window->GetTitleRect().Left);
+  const TPoint button(window->GetLeft() + close.CenterPoint().X, window->GetTop() + close.CenterPoint().Y);
+  EXPECT_EQ(SendMessage(window->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(button.X, button.Y)), HTCLOSE);
+  // Pressed and released elsewhere: nothing closes.
+  Headless::MouseMove(button);
+  Headless::MouseDown(button);
+  Headless::MouseMove(TitlePoint(window));
+  Headless::MouseUp(TitlePoint(window));
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(window->GetVisible());
+  Headless::MouseMove(button);
+  Headless::MouseDown(button);
+  Headless::MouseUp(button);
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(f.Panels[0]->GetVisible());
+  EXPECT_FALSE(window->GetVisible());
+  EXPECT_EQ(f.Site->GetFloatFormCount(), 1);
+}
+
+}  // namespace

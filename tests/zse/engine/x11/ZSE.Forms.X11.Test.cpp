@@ -189,10 +189,16 @@ TEST_F(SkinFormGesturesX11, AFixedToolbarKeepsOtherWindowsOutOfItsStrip) {
   const std::string strut = "_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, " + std::to_string(Form->GetHeight()) + ", 0";
   EXPECT_NE(ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find(strut), std::string::npos)
       << ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL");
+  // The bar keeps out of the task bar while it holds the strip.
+  auto skipsTaskbar = [&] {
+    return ToolOutput("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+  };
+  EXPECT_TRUE(PumpUntil(skipsTaskbar)) << ToolOutput("xprop -id " + id + " _NET_WM_STATE");
   Form->GetToolBar()->SetPinMode(2);
   Settle();
   EXPECT_EQ(ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find("CARDINAL"), std::string::npos)
       << "a floating toolbar holds no strip";
+  EXPECT_TRUE(PumpUntil([&] { return !skipsTaskbar(); })) << "a floating toolbar is back in the task bar";
 }
 
 // The theme's picture of the arrow for the top and bottom edges: 24 by 12 at 96 DPI, red for the
