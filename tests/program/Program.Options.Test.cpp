@@ -1,11 +1,14 @@
 // The options dialog of the running editor: its registry of pages is the core's options service,
-// through which an extension adds a page, and its profile label opens the profile folder.
+// through which an extension adds a page, its profile label opens the profile folder, and its page
+// tree has thin scroll bars.
 #include <gtest/gtest.h>
 
 #include "os/backends/headless/OS.Headless.h"
 #include "program/ProgramFixture.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 
@@ -52,6 +55,10 @@ TEST_F(OptionsTest, TheRegistryIsTheCoresServiceAndTheProfileLabelLinksToTheProf
   TZCLLabel* profile = OptionsDialog()->GetProfileLabel();
   EXPECT_EQ(profile->GetCaption(), u"Open the profile folder");
   EXPECT_EQ(profile->GetURL(), CoreConfigGetPath(ZEPH_PATH_PROFILE));
+  // The page tree has the thin scroll bars of the dialogs' data module.
+  ASSERT_NE(dmDialogsData(), nullptr);
+  EXPECT_EQ(OptionsDialog()->GetMenu()->GetStyleScrollBox()->GetStyleCollection(),
+            dmDialogsData()->GetTinyScrollBars());
   Free(OptionsDialog());
   RunUntilIdle();
 }

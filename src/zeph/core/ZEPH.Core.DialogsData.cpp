@@ -22,6 +22,10 @@ TCustomImageList* TdmDialogsData::GetSmallImages(TComponent* Control) {
   return TZCLImageListReplacer::GetReplacement(list, Control);
 }
 
+TZCLCustomResourceCollection* TdmDialogsData::GetTinyScrollBars() {
+  return dynamic_cast<TZCLCustomResourceCollection*>(FindComponent(u"TinyScrollBars"));
+}
+
 TdmDialogsData* dmDialogsData() { return GDialogsData; }
 
 void DialogsDataInitialize() {

@@ -7,6 +7,8 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Forward.h"
 
+class TZCLCustomResourceCollection;
+
 class TdmDialogsData : public TDataModule {
   ZCL_CLASS(TdmDialogsData, TDataModule)
  public:
@@ -16,6 +18,8 @@ class TdmDialogsData : public TDataModule {
   // The variant of "ilSmall100" for Control's DPI (the system's when it has none) and the
   // current dark mode.
   TCustomImageList* GetSmallImages(TComponent* Control);
+  // The thin scroll bars of the dialogs' lists ("TinyScrollBars"), for their scroll-box styles.
+  TZCLCustomResourceCollection* GetTinyScrollBars();
 };
 
 // The module the application made; null before and after.

@@ -187,12 +187,12 @@ void TZDLTableViewPainter::DrawGroupDetailsSeparator(TCanvas* Canvas, const TRec
 }
 
 void TZDLTableViewPainter::PrepareGroupDetailsFont(TCanvas* Canvas) {
-  AssignCanvasFont(Canvas, GetTreeList()->GetFont());
+  GetTreeList()->PrepareFont(Canvas, -1);
   Canvas->GetFont()->SetColor(Style()->GetGroupDetailsColorText()->GetAsColor());
 }
 
 void TZDLTableViewPainter::PrepareGroupDetailsTitleFont(TCanvas* Canvas) {
-  AssignCanvasFont(Canvas, Style()->GetGroupDetailsTitleFont());
+  GetTreeList()->PrepareFont(Canvas, TZDLStyleTableView::GroupDetailsTitleFontIndex);
 }
 
 void TZDLTableViewPainter::DrawThumbnailBackground(TCanvas* Canvas, const TRect& R, bool Selected, bool Focused) {
@@ -239,7 +239,7 @@ TSize TZDLTableViewPainter::GetThumbnailExpandButtonSize() { return ThumbnailExp
 
 void TZDLTableViewPainter::PrepareThumbnailFont(TCanvas* Canvas, bool Selected, bool Focused) {
   TZDLStyleTableView* style = Style();
-  AssignCanvasFont(Canvas, GetTreeList()->GetFont());
+  GetTreeList()->PrepareFont(Canvas, -1);
   TColor color = style->GetTextColor(FSubClass->GetEnabled());
   if (Selected) color = Focused ? style->GetColor(13)->GetAsColor() : style->GetRowSelectedTextColor(FSubClass->IsFocused());
   Canvas->GetFont()->SetColor(color);
@@ -361,12 +361,12 @@ void TZDLTableViewNodeViewInfo::DoCalculateHitTest(const TPoint& P, const TRect&
     if (field->GetFlags() & fflGroupable) {
       const String text = node->GetValue(column->GetIndex());
       TCanvas* canvas = MeasureCanvas();
-      AssignCanvasFont(canvas, view->GetFont());
+      view->PrepareFont(canvas, -1);
       const TRect strip(content.Left, content.Top, content.Left + CanvasTextSize(canvas, text).cx, content.Bottom);
       if (strip.Contains(P))
-        CalculateShortLinkHitTest(view, HitTest, text, content, P,
-                                  [view](TCanvas* Canvas) { AssignCanvasFont(Canvas, view->GetFont()); }, node,
-                                  column->GetIndex());
+        CalculateShortLinkHitTest(
+            view, HitTest, text, content, P, [view](TCanvas* Canvas) { view->PrepareFont(Canvas, -1); }, node,
+            column->GetIndex());
     }
     HitTest->HintData = TZCLHintData();
   } else if (field->GetValueKind() == fvkFileName) {
@@ -419,7 +419,7 @@ String TZDLTableViewGroupViewInfo::GetCaption() {
 void TZDLTableViewGroupViewInfo::DoDraw(TCanvas* Canvas) {
   auto* group = static_cast<TZCLTreeListGroup*>(FData);
   TZCLStyleTreeList* style = GetTreeList()->GetStyle();
-  AssignCanvasFont(Canvas, style->GetGroupHeaderFont());
+  GetTreeList()->PrepareFont(Canvas, TZCLStyleTreeList::GroupHeaderFontIndex);
   style->DrawGroupHeader(Canvas, BackgroundRect, TZCLBorders{mTop, mBottom});
   if (ExpandButtonVisible && group) style->DrawGroupExpandButton(Canvas, ExpandButtonRect, group->GetExpanded());
   if (group) TextDraw(Canvas, GetCaption(), TextRect, taLeftJustify, taVerticalCenter, true);
@@ -454,7 +454,7 @@ void TZDLTableViewBannerViewInfo::DoDraw(TCanvas* Canvas) {
   TZCLTreeListSubClass* tree = GetTreeList();
   FillRectAlpha(Canvas, FBounds, tree->GetNodeBackgroundColor(false, nullptr));
   tree->GetStyle()->DrawGridline(Canvas, FBounds, mBottom);
-  AssignCanvasFont(Canvas, tree->GetFont());
+  tree->PrepareFont(Canvas, -1);
   FText->Draw(Canvas);
 }
 

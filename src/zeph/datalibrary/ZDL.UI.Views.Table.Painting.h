@@ -31,7 +31,8 @@ class TZDLStyleTableView : public TZCLStyleTreeList {
   TZCLResourceColor* GetGroupDetailsColorBorder() { return GetColor(41); }
   TZCLResourceColor* GetGroupDetailsColorText() { return GetColor(42); }
   TZCLResourceColor* GetThumbnailsContentSeparator() { return GetColor(43); }
-  TZCLResourceFont* GetGroupDetailsTitleFont() { return GetFont(10); }
+  static constexpr Integer GroupDetailsTitleFontIndex = 10;
+  TZCLResourceFont* GetGroupDetailsTitleFont() { return GetFont(GroupDetailsTitleFontIndex); }
   TZCLResourceTexture* GetColumnHeaderFilterButton() { return GetTexture(10); }
   TZCLResourceTexture* GetGroupDetailsPreviewArea() { return GetTexture(11); }
   TZCLResourceTexture* GetMarks() { return GetTexture(12); }

@@ -26,6 +26,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/core/ZEPH.Core.h"
@@ -51,6 +52,8 @@ constexpr Integer kSquareSize = 5;
 constexpr TColor kSquareTopLevel = static_cast<TColor>(0x808080);
 constexpr TColor kSquareChild = static_cast<TColor>(0x0068EF);
 constexpr WORD kVkExecute = 0x2B;
+// Posted by the dialog to itself after a language change.
+constexpr UINT kUpdatePageCaptionMessage = WM_USER + 200;
 
 TZCLIniFile* Config() { return CoreConfigGetIniFile(); }
 
@@ -432,8 +435,14 @@ TZCLCompoundControlSubClass* TZEPHOptionsMenu::CreateSubClass() { return Create<
 
 void TZEPHOptionsMenu::AfterConstruction() {
   inherited::AfterConstruction();
+  LangAddListener(IPtr<IInterface>(static_cast<IZCLLocalizationListener*>(this)));
   GetSubClass()->OnGetNodeCellStyle = {this, &TZEPHOptionsMenu::GetCellStyle};
   GetSubClass()->OnCustomDrawNodeCellValue = {this, &TZEPHOptionsMenu::DrawCellValue};
+}
+
+void TZEPHOptionsMenu::BeforeDestruction() {
+  LangRemoveListener(IPtr<IInterface>(static_cast<IZCLLocalizationListener*>(this)));
+  inherited::BeforeDestruction();
 }
 
 TZEPHOptionsMenuItem* TZEPHOptionsMenu::AddItem(TZCLTreeListNode* Parent, const String& Caption,
@@ -701,6 +710,7 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZEPHOptionsCustomForm(
   // Rows of 17 pixels: the text keeps the side offsets only.
   Menu->GetStyle()->GetMargins(1)->SetValue(TRect(4, 0, 4, 0));
   Menu->GetOptionsBehavior()->SetAllowDefocus(false);
+  if (TdmDialogsData* data = dmDialogsData()) Menu->GetStyleScrollBox()->SetCollection(data->GetTinyScrollBars());
   Menu->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsForm::FocusedNodeChanged};
   Container = PlaceControl<TZEPHOptionsDialogFrameContainer>(this, Background, u"Container", 238, 60, 496, 460,
                                                              TAnchors{akLeft, akTop, akRight, akBottom});
@@ -807,8 +817,20 @@ void TZEPHOptionsForm::LocalizeForm() {
   } catch (const Exception&) {
     lbProfile->SetURL(String());  // no profile folder yet: nothing to open
   }
-  // The pages have localized themselves by now; their names follow.
-  Menu->UpdateCaptions();
+  // The language reaches the dialog before its pages: the tree takes their new names when the
+  // language change has gone round, and the caption follows from the tree after that.
+  if (HandleAllocated()) PostMessage(GetHandle(), kUpdatePageCaptionMessage, 0, 0);
+}
+
+const TMessageTable& TZEPHOptionsForm::MessageTable() {
+  static const TMessageTable table(&inherited::MessageTable(),
+                                   {VCL_MESSAGE(kUpdatePageCaptionMessage, &TZEPHOptionsForm::WMUpdatePageCaption)});
+  return table;
+}
+
+void TZEPHOptionsForm::WMUpdatePageCaption(TMessage&) { UpdatePageCaption(); }
+
+void TZEPHOptionsForm::UpdatePageCaption() {
   Background->SetCaption(Menu->GetFocusedNode() ? Menu->GetFocusedNode()->GetValue(0) : String());
 }
 
@@ -891,7 +913,7 @@ void TZEPHOptionsForm::FocusedNodeChanged(TObject*) {
       ShowWindow(active->Window, SW_SHOW);
     GActivePage = active->ID;
   }
-  Background->SetCaption(Menu->GetFocusedNode() ? Menu->GetFocusedNode()->GetValue(0) : String());
+  UpdatePageCaption();
 }
 
 void TZEPHOptionsForm::ShowPage(Integer PageID, Integer TabIndex) {

@@ -222,11 +222,15 @@ class TZEPHOptionsMenuSubClass : public TZCLTreeListSubClass {
 
 // The tree of pages: top-level captions in bold, a small square before every page without
 // sub-pages (grey at the top level, orange below).
-class TZEPHOptionsMenu : public TZCLTreeList {
+class TZEPHOptionsMenu : public TZCLTreeList, public IZCLLocalizationListener {
   ZCL_CLASS(TZEPHOptionsMenu, TZCLTreeList)
+  RTL_INTERFACES(TZCLTreeList, IZCLLocalizationListener)
  public:
   using TZCLTreeList::TZCLTreeList;
   void AfterConstruction() override;
+  void BeforeDestruction() override;
+  // IZCLLocalizationListener: every page has its new name by now.
+  void LanguageChanged() override { UpdateCaptions(); }
   TZEPHOptionsMenuSubClass* GetMenuSubClass() const { return static_cast<TZEPHOptionsMenuSubClass*>(GetSubClass()); }
   TZEPHOptionsMenuItem* AddItem(TZCLTreeListNode* Parent, const String& Caption, TZEPHOptionsDialogFrameInfo* Info);
   // Reads every caption again from the pages.
@@ -295,6 +299,7 @@ class TZEPHOptionsCustomForm : public TZCLLocalizableForm {
 class TZEPHOptionsForm : public TZEPHOptionsCustomForm, public IZEPHOptionsDialog, public IZEPHMessageHook {
   ZCL_CLASS(TZEPHOptionsForm, TZEPHOptionsCustomForm)
   RTL_INTERFACES(TZEPHOptionsCustomForm, IZEPHOptionsDialog, IZEPHMessageHook)
+  VCL_MESSAGES()
  public:
   explicit TZEPHOptionsForm(TComponent* AOwner);
   void AfterConstruction() override;
@@ -356,6 +361,9 @@ class TZEPHOptionsForm : public TZEPHOptionsCustomForm, public IZEPHOptionsDialo
   // Yes to the dialog section's question Key (English Default without a language file).
   bool Confirm(const String& Key, const String& Default);
   void SetModifiedState(bool Enabled, bool Elevated);
+  // The page caption, read again once the tree has the pages' names of a new language.
+  void WMUpdatePageCaption(TMessage& Message);
+  void UpdatePageCaption();
   // The tree takes the colour of the panel's menu area around it.
   void BackgroundResourceChanged(TObject* Sender);
 

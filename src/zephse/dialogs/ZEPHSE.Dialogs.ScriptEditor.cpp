@@ -187,9 +187,8 @@ void TZEPHSEScriptEditorForm::ApplyStyling() {
   else
     for (const auto& restore : FPopupDesign) restore();
   TStylingHelper::Apply(synAutoComplite);
-  Single h, s, l;
-  TZCLColors::ColorToHSL(TStylingHelper::StyleColor(u"EditBox.Colors.Content"), h, s, l);
-  synMemo->SetHighlighter(l < 0.45f ? synPascalNightMode : synPascal);
+  const bool night = TZCLColors::IsDark(GetStyle()->GetColorContent()->GetAsColor());
+  synMemo->SetHighlighter(night ? synPascalNightMode : synPascal);
 }
 
 void TZEPHSEScriptEditorForm::ShowStatus(const String& Text, Byte Icon) {

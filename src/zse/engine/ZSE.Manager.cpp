@@ -675,7 +675,10 @@ void TZSEManager::GetDPI(Integer DPI, bool IgnoreForcedScaleFactor, Integer& Ren
 void TZSEManager::ScaleFont(TFont* Font) const {
   if (FTextScale == 100) return;
   const Integer dpi = static_cast<Integer>(std::lround(FTextScale * 96 / 100.0));
-  Font->SetHeight(MulDiv(Font->GetHeight(), dpi, 96));
+  // A non-negative height is a point size (0: the default one); the pixel height is what scales.
+  Integer height = Font->GetHeight();
+  if (height >= 0) height = -MulDiv(height != 0 ? height : TFont::DefaultSize, Font->GetPixelsPerInch(), 72);
+  Font->SetHeight(MulDiv(height, dpi, 96));
 }
 
 // ---- settings ----

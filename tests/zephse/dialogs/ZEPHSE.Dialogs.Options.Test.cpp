@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
+#include "rtl/RTL.EmbeddedResources.h"
 #include "rtl/RTL.Numbers.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Menus.h"
@@ -11,6 +13,7 @@
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Insight.Button.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -18,6 +21,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/core/ZEPH.Core.h"
@@ -606,6 +610,19 @@ TEST_F(OptionsDialogTest, SearchFindsPagesTheirControlsAndTheFooter) {
   Free(found);
   // The marker goes before the dialog.
   if (TZCLUIInsightHighlightWindow* marker = d->GetBackground()->GetSearchButton()->GetHighlight()) Free(marker);
+}
+
+TEST_F(OptionsDialogTest, TheTreeHasTheThinScrollBarsOfTheDialogsData) {
+  if (!FindEmbeddedResource(u"TdmDialogsData", u"RCDATA")) GTEST_SKIP() << "the dialogs data module is not embedded";
+  std::unique_ptr<TdmDialogsData, void (*)(TdmDialogsData*)> data(
+      Create<TdmDialogsData>(static_cast<TComponent*>(nullptr)), [](TdmDialogsData* M) { Free(M); });
+  TZEPHOptionsForm* d = Open();
+  TZCLStyleScrollBox* style = d->GetMenu()->GetStyleScrollBox();
+  EXPECT_EQ(style->GetStyleCollection(), data->GetTinyScrollBars());
+  std::unique_ptr<TZCLTreeList, void (*)(TZCLTreeList*)> plain(Create<TZCLTreeList>(static_cast<TComponent*>(nullptr)),
+                                                               [](TZCLTreeList* L) { Free(L); });
+  for (TScrollBarKind kind : {sbVertical, sbHorizontal})
+    EXPECT_LT(style->GetBarThickness(kind), plain->GetStyleScrollBox()->GetBarThickness(kind)) << Integer(kind);
 }
 
 TEST_F(OptionsDialogTest, TopLevelCaptionsAreBoldAndPagesWithoutSubPagesHaveASquare) {

@@ -20,8 +20,10 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
 
 namespace {
@@ -157,6 +159,20 @@ TEST_F(OptionsLangTest, ApplyLoadsAnotherLanguageAndOtherwiseOnlyTheCodePage) {
   Apply();
   EXPECT_EQ(LangFile()->GetShortFileName(), u"Russian.lng");
   EXPECT_EQ(LangFile()->GetLangId(), 1049);
+}
+
+// The language reaches the dialog before its pages: the page names and the page caption still
+// take the new language's texts.
+TEST_F(OptionsLangTest, PageNamesAndThePageCaptionFollowALanguageAppliedInTheDialog) {
+  std::ofstream(TempDir() + "/langs/Russian.lng", std::ios::app) << "[OptionsFrameLang]\nCaption=Yazyk\n";
+  Page->GetLangBox()->SetFocusedNode(Find(u"Russian"));
+  Apply();
+  ASSERT_EQ(LangFile()->GetShortFileName(), u"Russian.lng");
+  ASSERT_EQ(Page->GetCaption(), u"Yazyk");
+  TZCLTreeListNode* node = OptionsDialog()->GetMenu()->GetFocusedNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetValue(0), u"Yazyk");
+  EXPECT_EQ(OptionsDialog()->GetBackground()->GetCaption(), u"Yazyk");
 }
 
 TEST_F(OptionsLangTest, EnterInTheListAppliesTheFocusedLanguage) {

@@ -13,18 +13,19 @@
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.PascalHighlighter.h"
 #include "vcl/VCL.SourceEdit.h"
+#include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
-#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
-#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -88,6 +89,13 @@ TEST_F(ScriptEditorTest, ADarkModeSwitchWhileOpenChangesTheHighlighter) {
     EXPECT_EQ(form->GetEditor()->GetHighlighter(), static_cast<TSourceHighlighter*>(form->GetHighlighter(dark))) << dark;
     EXPECT_EQ(form->GetCompletion()->GetColor(), TStylingHelper::StyleColor(u"EditBox.Colors.Content")) << dark;
   }
+  // The form's own background decides, not the edit boxes' colour.
+  TZCLApplication::SetDarkMode(TZCLBoolean::False);
+  Headless::RunUntilIdle();
+  ASSERT_FALSE(TZCLColors::IsDark(TStylingHelper::StyleColor(u"EditBox.Colors.Content")));
+  form->GetStyle()->GetColorContent()->SetAsColor(TColor(0x202020));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(form->GetEditor()->GetHighlighter(), static_cast<TSourceHighlighter*>(form->GetHighlighter(true)));
   Free(form);
   TZCLApplication::SetDarkMode(before);
 }

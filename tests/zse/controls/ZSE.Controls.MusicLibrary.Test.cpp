@@ -499,6 +499,16 @@ struct MusicLibraryOnFormWithData : MusicLibraryOnForm {
     SettleController(C.get());
     Headless::RunUntilIdle();
   }
+  // A table of the library's rows at the form's top left.
+  TZSEMusicLibraryTable* AddTable(TSize Size) {
+    auto* table = Add<TZSEMusicLibraryTable>(0, 0, Size);
+    TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+    C->ConfigLoad(ini.get(), u"Lib");
+    Settle();
+    table->SetDataController(C.get());
+    Settle();
+    return table;
+  }
 };
 }  // namespace
 
@@ -506,12 +516,7 @@ struct MusicLibraryOnFormWithData : MusicLibraryOnForm {
 // the view scrolls back, and the pointer's next moves neither scroll nor track.
 TEST_F(MusicLibraryOnFormWithData, ALostCaptureEndsTheViewsDrag) {
   Form->SetBounds(100, 100, 300, 120);
-  auto* table = Add<TZSEMusicLibraryTable>(0, 0, TSize(300, 110));
-  TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
-  C->ConfigLoad(ini.get(), u"Lib");
-  Settle();
-  table->SetDataController(C.get());
-  Settle();
+  auto* table = AddTable(TSize(300, 110));
   Form->FitLayout();
   Pixel(0, 0);
   TZSEMusicLibraryTableSubClass* view = table->GetTable();
@@ -541,6 +546,35 @@ TEST_F(MusicLibraryOnFormWithData, ALostCaptureEndsTheViewsDrag) {
   EXPECT_EQ(scroller->GetVertScrollBar()->GetScrollInfo().Position, top);
   Headless::MouseUp(Screen(thumb.X, thumb.Y + 40));
   Headless::RunUntilIdle();
+  Free(table);
+}
+
+namespace {
+// The canvas font of every cell value the engine draws.
+struct TCellFontProbe {
+  void Value(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData&, bool&) {
+    Heights.push_back(Canvas->GetFont()->GetHeight());
+  }
+  std::vector<Integer> Heights;
+};
+}  // namespace
+
+// The engine paints the rows' text in the skin's text scale, not only when asked for its canvas.
+TEST_F(MusicLibraryOnFormWithData, TheTablePaintsItsRowsInTheSkinsTextScale) {
+  auto* table = AddTable(TSize(300, 110));
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  view->GetFont()->SetHeight(-12);
+  TCellFontProbe probe;
+  view->OnCustomDrawNodeCellValue = TZCLTreeListCustomDrawNodeCellEvent(&probe, &TCellFontProbe::Value);
+  TZSEManager* manager = SkinManager();
+  const Integer saved = manager->GetTextScale();
+  manager->SetTextScale(150);
+  view->FullRefresh();
+  Pixel(0, 0);
+  manager->SetTextScale(saved);
+  ASSERT_FALSE(probe.Heights.empty()) << "no row was painted";
+  for (Integer height : probe.Heights) EXPECT_EQ(height, -18);
+  view->OnCustomDrawNodeCellValue = {};
   Free(table);
 }
 

@@ -413,6 +413,13 @@ TEST_F(TManagerFixture, ScalingOfFormsAndListFonts) {
   manager->SetTextScale(150);
   manager->ScaleFont(font.get());
   EXPECT_EQ(font->GetHeight(), -18);
+  // A point size (and 0, the default size) becomes the pixel height first, then scales.
+  for (const auto& [points, pixels] :
+       {std::pair{12, -24}, std::pair{0, MulDiv(-MulDiv(TFont::DefaultSize, 96, 72), 3, 2)}}) {
+    font->SetHeight(points);
+    manager->ScaleFont(font.get());
+    EXPECT_EQ(font->GetHeight(), pixels) << points;
+  }
   manager->SetTextScale(100);
 }
 

@@ -211,6 +211,12 @@ void TZCLTreeListSubClass::PrepareCanvas(TCanvas* Canvas, Integer FontIndex, boo
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
 }
 
+void TZCLTreeListSubClass::PrepareFont(TCanvas* Canvas, Integer FontIndex, bool Small) {
+  const TBrushStyle brush = Canvas->GetBrush()->GetStyle();
+  PrepareCanvas(Canvas, FontIndex, Small);
+  Canvas->GetBrush()->SetStyle(brush);
+}
+
 // ---- type-ahead search ----------------------------------------------------------------------
 
 Integer TZCLTreeListSubClass::GetIncSearchValueIndex() {

@@ -517,8 +517,7 @@ void TZCLTreeListColumnViewInfo::CalculateImage(TRect& R, bool TextVisible) {
 }
 
 void TZCLTreeListColumnViewInfo::AssignSortIndexFont(TCanvas* Canvas) {
-  AssignCanvasFont(Canvas, GetTreeList()->GetStyle()->GetColumnHeaderFont());
-  Canvas->GetFont()->SetHeight(Canvas->GetFont()->GetHeight() * 2 / 3);
+  GetTreeList()->PrepareFont(Canvas, TZCLStyleTreeList::ColumnHeaderFontIndex, true);
 }
 
 void TZCLTreeListColumnViewInfo::DrawSortArrow(TCanvas* Canvas) {
@@ -554,7 +553,7 @@ void TZCLTreeListColumnViewInfo::DoDraw(TCanvas* Canvas) {
     DrawImageListItem(Canvas, ImageRect, GetTreeList()->GetOptionsView()->GetColumns()->GetImages(),
                       FColumn->GetImageIndex());
   if (FColumn->GetTextVisible()) {
-    AssignCanvasFont(Canvas, style->GetColumnHeaderFont());
+    GetTreeList()->PrepareFont(Canvas, TZCLStyleTreeList::ColumnHeaderFontIndex);
     TextDraw(Canvas, FColumn->GetCaption(), TextRect, FColumn->GetTextAlign(), taVerticalCenter, true);
   }
   DrawSortArrow(Canvas);
@@ -650,7 +649,7 @@ void TZCLTreeListGroupViewInfo::DoDraw(TCanvas* Canvas) {
                         group->GetCheckBoxState());
   if (ExpandButtonVisible && group) style->DrawGroupExpandButton(Canvas, ExpandButtonRect, group->GetExpanded());
   if (group) {
-    AssignCanvasFont(Canvas, style->GetGroupHeaderFont());
+    GetTreeList()->PrepareFont(Canvas, TZCLStyleTreeList::GroupHeaderFontIndex);
     TextDraw(Canvas, group->GetCaption(), TextRect, taLeftJustify, taVerticalCenter, true);
   }
 }
@@ -755,7 +754,7 @@ TRect TZCLTreeListNodeViewInfo::GetCellMargins(TZCLTreeListColumnViewInfo* Colum
 Integer TZCLTreeListNodeViewInfo::MeasureCellWidth(TCanvas* Canvas, TZCLTreeListNode* Node, Integer ValueIndex,
                                                    TZCLTreeListColumnViewInfo* Column) {
   Initialize(Node);
-  AssignCanvasFont(Canvas, GetTreeList()->GetFont());
+  GetTreeList()->PrepareFont(Canvas, -1);
   String text;
   TFontStyles styles = Canvas->GetFont()->GetStyle();
   TAlignment align;
@@ -791,7 +790,7 @@ void TZCLTreeListNodeViewInfo::DoDraw(TCanvas* Canvas) {
   }
   if (HorzGridLine) style->DrawGridline(Canvas, row, mBottom);
   if (!node) return;
-  AssignCanvasFont(Canvas, tree->GetFont());
+  tree->PrepareFont(Canvas, -1);
   Canvas->GetFont()->SetColor(tree->GetNodeTextColor(node));
   bool handled = false;
   if (tree->OnCustomDrawNode) tree->OnCustomDrawNode(tree, Canvas, row, node, handled);

@@ -90,8 +90,10 @@ class TZCLStyleTreeList : public TZCLStyle {
   TZCLResourceTexture* GetColumnHeaderSortingArrow() { return GetTexture(2); }
   TZCLResourceTexture* GetGroupHeaderExpandButton() { return GetTexture(3); }
   TZCLResourceTexture* GetRowExpandButton() { return GetTexture(4); }
-  TZCLResourceFont* GetColumnHeaderFont() { return GetFont(0); }
-  TZCLResourceFont* GetGroupHeaderFont() { return GetFont(1); }
+  static constexpr Integer ColumnHeaderFontIndex = 0;
+  static constexpr Integer GroupHeaderFontIndex = 1;
+  TZCLResourceFont* GetColumnHeaderFont() { return GetFont(ColumnHeaderFontIndex); }
+  TZCLResourceFont* GetGroupHeaderFont() { return GetFont(GroupHeaderFontIndex); }
   TRect GetGroupHeaderContentOffsets() { return GetMargins(0)->GetValue(); }
   TRect GetRowContentOffsets() { return GetMargins(1)->GetValue(); }
   Integer GetRowCornerRadius() { return GetInteger(0)->GetValue(); }
@@ -204,6 +206,9 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   TColor GetNodeTextColor(TZCLTreeListNode* Node);
   // FontIndex < 0: the control's font, else that font of the style; Small: two thirds high.
   virtual void PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small);
+  // The font step of PrepareCanvas for the painting, which keeps its brush: every text the
+  // engine draws or measures takes its font here, so a sub-class's PrepareCanvas reaches it.
+  void PrepareFont(TCanvas* Canvas, Integer FontIndex, bool Small = false);
   // The row an arrow, page, Home or End key leads to; null when none can take focus.
   virtual TObject* GetNextObject(TObject* Object, Word Key);
   virtual void ProcessGroupClick(TMouseButton Button, TShiftState Shift, TZCLTreeListGroup* Group);
