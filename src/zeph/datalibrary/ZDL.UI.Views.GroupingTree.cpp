@@ -308,15 +308,25 @@ String TZDLGroupingTreeViewSubClass::GetNodePathName(TZCLTreeListNode* Node) {
 }
 
 TZCLTreeListNode* TZDLGroupingTreeViewSubClass::FindStoredPath(const String& Path) {
-  // The path with its case first: folders that differ in case are different folders here.
-  if (TZCLTreeListNode* node = FindByPath(Path, false, true)) return node;
-  // Other values match ignoring case, as the data tree does; a folder only with its own case.
-  TZCLTreeListNode* node = FindByPath(Path, true, true);
-  for (TZCLTreeListNode* n = node; n && n != FRoot; n = n->GetParent()) {
-    auto* viewNode = static_cast<TZDLGroupingTreeViewNode*>(n);
-    if (viewNode->DataNode && viewNode->DataNode->IsFolder()) return nullptr;
+  // Piece by piece, as the data tree finds its paths: a folder with its own case (folders that
+  // differ in case are different folders here), any other value ignoring case.
+  String rest = Path;
+  if (!rest.empty() && rest.back() != u'\\' && rest.back() != u'/') rest += u'\\';
+  TZCLTreeListNode* current = FRoot;
+  while (!rest.empty()) {
+    TZCLTreeListNode* match = nullptr;
+    for (Integer i = 0; i < current->GetChildrenCount() && !match; ++i) {
+      auto* child = static_cast<TZDLGroupingTreeViewNode*>(current->GetChild(i));
+      const String name = GetNodePathName(child);
+      if (name.size() >= rest.size() || (rest[name.size()] != u'\\' && rest[name.size()] != u'/')) continue;
+      const bool folder = child->DataNode && child->DataNode->IsFolder();
+      if (zcCompareStrings(StringView(rest).substr(0, name.size()), name, !folder) == 0) match = child;
+    }
+    if (!match) return nullptr;
+    rest.erase(0, GetNodePathName(match).size() + 1);
+    current = match;
   }
-  return node;
+  return current == FRoot ? nullptr : current;
 }
 
 void TZDLGroupingTreeViewSubClass::SyncFocus(Integer FallbackIndex, bool MakeVisible) {

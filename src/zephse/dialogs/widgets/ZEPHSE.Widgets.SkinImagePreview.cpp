@@ -38,6 +38,8 @@ void TZEPHSESkinImagePreview::AfterConstruction() {
   FBuffer->SetAlphaFormat(afPremultiplied);
 }
 
+// AutoSize stays off: here it fits a control to its children, which are only the preview's own
+// scroll bars and grip, so the preview could no longer grow with the texture editor.
 void TZEPHSESkinImagePreview::DeclareProperties(TClassDeclaration<TZEPHSESkinImagePreview>& D) {
   using T = TZEPHSESkinImagePreview;
   D.Property(u"ShowAllFrames", &T::GetShowAllFrames, &T::SetShowAllFrames).Default(false);
@@ -287,7 +289,25 @@ void TZEPHSESkinImagePreview::MouseDown(TMouseButton Button, TShiftState Shift, 
 
 void TZEPHSESkinImagePreview::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseMove(Shift, X, Y);
+  // A drag whose button is no longer held lost its release: it ends rather than going on.
+  if (FZone != spzNone && !Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle)) {
+    EndZoneDrag();
+    return;
+  }
   if (FZone != spzNone && FImage) DragTo(X, Y);
+}
+
+void TZEPHSESkinImagePreview::EndZoneDrag() {
+  if (FZone == spzNone) return;
+  FZone = spzNone;
+  ResetView();
+}
+
+void TZEPHSESkinImagePreview::WndProc(TMessage& Message) {
+  inherited::WndProc(Message);
+  // Cancel mode, or the capture taken by another window, ends a guide's drag as a release would.
+  if (Message.Msg == WM_CANCELMODE || Message.Msg == CM_CANCELMODE || Message.Msg == WM_CAPTURECHANGED)
+    EndZoneDrag();
 }
 
 void TZEPHSESkinImagePreview::DragTo(Integer X, Integer Y) {

@@ -81,8 +81,10 @@ class TZEPHSESkinImagePreview : public TZCLCustomScrollingControl, public IZCLCu
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void WndProc(TMessage& Message) override;
 
  private:
+  void EndZoneDrag();
   TSize FrameSize() const;
   TSize ContentSize() const;
   void UpdateContentRect();

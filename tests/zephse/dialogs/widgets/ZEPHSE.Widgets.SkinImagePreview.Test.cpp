@@ -244,6 +244,21 @@ TEST_F(SkinImagePreviewTest, DraggingAMarginMovesItByImagePixelsAndAnOwnersLimit
   Move({21, 80});
   Release({21, 80});
   EXPECT_EQ(Image->GetMargins().Right, 9);
+
+  // A drag whose release never comes ends on cancel mode, or on a move without the button.
+  Image->SetMargins(TRect(3, 2, 4, 1));
+  Show();
+  const size_t count = edits.size();
+  Press({6, 80});
+  Preview->Perform(WM_CANCELMODE);
+  Move({40, 80});
+  Release({40, 80});
+  Press({6, 80});
+  Preview->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(40, 80));
+  Move({60, 80});
+  Release({60, 80});
+  EXPECT_EQ(edits.size(), count);
+  EXPECT_EQ(Image->GetMargins().Left, 3);
 }
 
 TEST_F(SkinImagePreviewTest, TheGripStretchesTheDrawingWhileDraggedAndAllFramesWidenTheRange) {
