@@ -458,7 +458,6 @@ void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
   try {
     Select(nullptr);
     const std::vector<TZSEBaseForm*> scenes = SkinForms();
-    const std::vector<TZSELayoutDockSite*> sites = manager->GetDockSites();
     for (auto scene = scenes.rbegin(); scene != scenes.rend(); ++scene)
       for (Integer i = manager->GetFormCount() - 1; i >= 0; --i) {
         TZSEBaseForm* form = manager->GetForm(i);
@@ -466,10 +465,12 @@ void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
         if (Dock) {
           TZSELayoutDockSite* site = nullptr;
           if (!form->GetDocked() && manager->FindDockSite(form, site) && site->CanAccept(form)) site->Dock(form);
-        } else if (form->GetDocked()) {
-          // A site that may not release its form keeps it (its restriction says so).
-          for (TZSELayoutDockSite* site : sites)
-            if (site->GetDockedForm() == form && site->CanRelease()) site->Undock();
+        } else if (TZSELayoutDockSite* site = form->GetDocked() ? form->GetDockSite() : nullptr;
+                   site && site->CanRelease()) {
+          // A site that may not release its form keeps it (its restriction says so). The form
+          // leaves at its own size: a site still hidden (a load docked the form before showing it)
+          // has no area, and the form would shrink to nothing.
+          form->UndockCentered();
         }
       }
     if (FOptions.ShowChildrenFormsInSeparateTabs) {
