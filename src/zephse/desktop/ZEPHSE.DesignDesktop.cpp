@@ -697,13 +697,31 @@ bool TZEPHSEDesignDesktop::GetSelectionGeometry(TZEPHSESelectionGeometry& Geomet
   return true;
 }
 
+namespace {
+// The form that draws Form, docked, as part of its own layout; Form's left and top are its place
+// there. Its own window, hidden, lies elsewhere.
+TZSEBaseForm* DockHost(TZSEBaseForm* Form) {
+  TZSELayoutDockSite* site = Form->GetDocked() ? Form->GetDockSite() : nullptr;
+  return site ? dynamic_cast<TZSEBaseForm*>(site->GetForm()) : nullptr;
+}
+}  // namespace
+
 TRect TZEPHSEDesignDesktop::FormToDesktop(TZSEBaseForm* Form, const TRect& R) {
+  if (TZSEBaseForm* host = DockHost(Form)) {
+    TRect r = R;
+    r.Offset(Form->GetLeft(), Form->GetTop());
+    return FormToDesktop(host, r);
+  }
   const TPoint tl = ScreenToClient(Form->ClientToScreen(Form->ContentToClient(R.TopLeft())));
   const TPoint br = ScreenToClient(Form->ClientToScreen(Form->ContentToClient(R.BottomRight())));
   return TRect(tl.X, tl.Y, br.X, br.Y);
 }
 
 TPoint TZEPHSEDesignDesktop::DesktopToForm(TZSEBaseForm* Form, const TPoint& P) {
+  if (TZSEBaseForm* host = DockHost(Form)) {
+    const TPoint p = DesktopToForm(host, P);
+    return TPoint(p.X - Form->GetLeft(), p.Y - Form->GetTop());
+  }
   return Form->ClientToContent(Form->ScreenToClient(ClientToScreen(P)));
 }
 
