@@ -61,13 +61,10 @@ void WriteDockProject(const String& FileName) {
   if (!written) throw std::runtime_error("the dock project could not be written");
 }
 
-// Pixels of Color's other colours in the 9 x 9 square around (X, Y): a sizing point of the
-// selection frame on a corner of a control drawn in nothing but the form's colour.
-int Marks(const TXwdImage& Screen, long X, long Y, uint32_t Color) {
-  int count = 0;
-  for (long y = Y - 4; y <= Y + 4; ++y)
-    for (long x = X - 4; x <= X + 4; ++x) count += Screen.Pixel(int(x), int(y)) != (Color & 0xFFFFFF);
-  return count;
+// Pixels other than Color in the 9 x 9 square around (X, Y): a sizing point of the selection
+// frame on a corner of a control drawn in nothing but the form's colour.
+long Marks(const TXwdImage& Screen, long X, long Y, uint32_t Color) {
+  return Others(Screen, TArea{X - 4, Y - 4, X + 5, Y + 5}, Color);
 }
 
 // "Dock Children" docks Drawer into the main form's site, where it shows, and a click on its
