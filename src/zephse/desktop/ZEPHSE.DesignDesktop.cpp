@@ -458,7 +458,6 @@ void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
   try {
     Select(nullptr);
     const std::vector<TZSEBaseForm*> scenes = SkinForms();
-    const std::vector<TZSELayoutDockSite*> sites = manager->GetDockSites();
     for (auto scene = scenes.rbegin(); scene != scenes.rend(); ++scene)
       for (Integer i = manager->GetFormCount() - 1; i >= 0; --i) {
         TZSEBaseForm* form = manager->GetForm(i);
@@ -466,10 +465,12 @@ void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
         if (Dock) {
           TZSELayoutDockSite* site = nullptr;
           if (!form->GetDocked() && manager->FindDockSite(form, site) && site->CanAccept(form)) site->Dock(form);
-        } else if (form->GetDocked()) {
-          // A site that may not release its form keeps it (its restriction says so).
-          for (TZSELayoutDockSite* site : sites)
-            if (site->GetDockedForm() == form && site->CanRelease()) site->Undock();
+        } else if (TZSELayoutDockSite* site = form->GetDocked() ? form->GetDockSite() : nullptr;
+                   site && site->CanRelease()) {
+          // A site that may not release its form keeps it (its restriction says so). The form
+          // leaves at its own size: a site still hidden (a load docked the form before showing it)
+          // has no area, and the form would shrink to nothing.
+          form->UndockCentered();
         }
       }
     if (FOptions.ShowChildrenFormsInSeparateTabs) {
@@ -696,13 +697,31 @@ bool TZEPHSEDesignDesktop::GetSelectionGeometry(TZEPHSESelectionGeometry& Geomet
   return true;
 }
 
+namespace {
+// The form that draws Form, docked, as part of its own layout; Form's left and top are its place
+// there. Its own window, hidden, lies elsewhere.
+TZSEBaseForm* DockHost(TZSEBaseForm* Form) {
+  TZSELayoutDockSite* site = Form->GetDocked() ? Form->GetDockSite() : nullptr;
+  return site ? dynamic_cast<TZSEBaseForm*>(site->GetForm()) : nullptr;
+}
+}  // namespace
+
 TRect TZEPHSEDesignDesktop::FormToDesktop(TZSEBaseForm* Form, const TRect& R) {
+  if (TZSEBaseForm* host = DockHost(Form)) {
+    TRect r = R;
+    r.Offset(Form->GetLeft(), Form->GetTop());
+    return FormToDesktop(host, r);
+  }
   const TPoint tl = ScreenToClient(Form->ClientToScreen(Form->ContentToClient(R.TopLeft())));
   const TPoint br = ScreenToClient(Form->ClientToScreen(Form->ContentToClient(R.BottomRight())));
   return TRect(tl.X, tl.Y, br.X, br.Y);
 }
 
 TPoint TZEPHSEDesignDesktop::DesktopToForm(TZSEBaseForm* Form, const TPoint& P) {
+  if (TZSEBaseForm* host = DockHost(Form)) {
+    const TPoint p = DesktopToForm(host, P);
+    return TPoint(p.X - Form->GetLeft(), p.Y - Form->GetTop());
+  }
   return Form->ClientToContent(Form->ScreenToClient(ClientToScreen(P)));
 }
 

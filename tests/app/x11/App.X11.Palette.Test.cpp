@@ -14,14 +14,6 @@ namespace {
 
 using PaletteOnX11 = EditorOnX11;
 
-// Pixels of Area on Screen other than Color.
-long Others(const TXwdImage& Screen, const TArea& Area, uint32_t Color) {
-  long count = 0;
-  for (long y = Area.Top; y < Area.Bottom; ++y)
-    for (long x = Area.Left; x < Area.Right; ++x) count += Screen.Pixel(int(x), int(y)) != (Color & 0xFFFFFF);
-  return count;
-}
-
 // The form's button selected with a click, the palette's first kind (a button) picked, and a click
 // on the form's background: a button shows there, in the container under the click.
 TEST_P(PaletteOnX11, AControlPickedOnThePaletteIsPlacedOnTheFormsBackground) {

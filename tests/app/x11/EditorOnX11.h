@@ -189,6 +189,14 @@ inline TArea ColorBox(const TXwdImage& Screen, const TX11Window& Window, uint32_
   return box;
 }
 
+// Pixels of Area on Screen other than Color.
+inline long Others(const TXwdImage& Screen, const TArea& Area, uint32_t Color) {
+  long count = 0;
+  for (long y = Area.Top; y < Area.Bottom; ++y)
+    for (long x = Area.Left; x < Area.Right; ++x) count += Screen.Pixel(int(x), int(y)) != (Color & 0xFFFFFF);
+  return count;
+}
+
 // The form of Color shows in Window: a box of it at least Min pixels wide and high.
 inline bool FormShows(const std::string& Display, const TX11Window& Window, uint32_t Color, TArea& Box,
                       long Min = 100) {

@@ -1351,6 +1351,15 @@ TEST_F(DesktopTest, ChildFormsDockIntoTheirSitesOnRequest) {
   Desktop->SetDockChildren(false);
   EXPECT_FALSE(child->GetDocked());
   EXPECT_EQ(site->GetDockedForm(), nullptr);
+  // Docked by a load before it showed, the form sits in a site with no area yet: undocked, it
+  // keeps its own size.
+  child->SetFormVisible(false);
+  child->SetBounds(0, 0, 140, 100);
+  site->Dock(child);
+  ASSERT_TRUE(site->GetBounds().IsEmpty());
+  Desktop->Rebuild();
+  EXPECT_FALSE(child->GetDocked());
+  EXPECT_EQ(child->GetBoundsRect().Size(), TSize(140, 100));
   TZSELayoutDockSite::IsSkinManagerForm = saved;
   SkinManager()->UnregisterForm(child);
   SkinManager()->UnregisterForm(Scene);
