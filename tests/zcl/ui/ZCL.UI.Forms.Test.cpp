@@ -43,6 +43,17 @@ class TEscapeForm : public TZCLForm {
   bool CanCloseByEscape() override { return AllowEscape; }
 };
 
+// Reads a form's text (the streaming's text form) into Form.
+void ReadFormText(TComponent* Form, const char* Text) {
+  TMemoryStream source;
+  source.Write(Text, Integer(strlen(Text)));
+  source.SetPosition(0);
+  TMemoryStream binary;
+  ObjectTextToBinary(&source, &binary);
+  binary.SetPosition(0);
+  ReadComponent(&binary, Form);
+}
+
 template <class T = TZCLForm>
 TOwned<T> NewForm(const String& Name = u"TestForm") {
   TOwned<T> form(TCustomForm::CreateNew<T>(nullptr));
@@ -93,14 +104,8 @@ TEST(ZclForms, StreamedClientSizeIsAppliedAfterReading) {
       "  Width = 400\n"
       "  Height = 400\n"
       "end\n";
-  TMemoryStream source;
-  source.Write(text, Integer(strlen(text)));
-  source.SetPosition(0);
-  TMemoryStream binary;
-  ObjectTextToBinary(&source, &binary);
-  binary.SetPosition(0);
   auto form = NewForm();
-  ReadComponent(&binary, form.get());
+  ReadFormText(form.get(), text);
   EXPECT_EQ(form->GetClientWidth(), 250);
   EXPECT_EQ(form->GetClientHeight(), 150);
 
@@ -217,14 +222,8 @@ TEST(ZclForms, StreamedPixelsPerInchIsTheCurrentDpi) {
       "  ClientWidth = 300\n"
       "  ClientHeight = 150\n"
       "end\n";
-  TMemoryStream source;
-  source.Write(text, Integer(strlen(text)));
-  source.SetPosition(0);
-  TMemoryStream binary;
-  ObjectTextToBinary(&source, &binary);
-  binary.SetPosition(0);
   auto form = NewForm();
-  ReadComponent(&binary, form.get());
+  ReadFormText(form.get(), text);
   EXPECT_EQ(form->GetCurrentPPI(), 144);
   // Its sizes are at 144 already: going to 144 changes nothing, going to 96 shrinks them.
   form->ScaleForPPI(144);
