@@ -309,24 +309,30 @@ String TZDLGroupingTreeViewSubClass::GetNodePathName(TZCLTreeListNode* Node) {
 
 TZCLTreeListNode* TZDLGroupingTreeViewSubClass::FindStoredPath(const String& Path) {
   // Piece by piece, as the data tree finds its paths: a folder with its own case (folders that
-  // differ in case are different folders here), any other value ignoring case.
+  // differ in case are different folders here), any other value ignoring case; after a name comes
+  // the view's separator or the node's own delimiter. A value may be the start of another
+  // ("Rock" and "Rock/Pop"), so every candidate is tried.
   String rest = Path;
   if (!rest.empty() && rest.back() != u'\\' && rest.back() != u'/') rest += u'\\';
-  TZCLTreeListNode* current = FRoot;
-  while (!rest.empty()) {
-    TZCLTreeListNode* match = nullptr;
-    for (Integer i = 0; i < current->GetChildrenCount() && !match; ++i) {
-      auto* child = static_cast<TZDLGroupingTreeViewNode*>(current->GetChild(i));
-      const String name = GetNodePathName(child);
-      if (name.size() >= rest.size() || (rest[name.size()] != u'\\' && rest[name.size()] != u'/')) continue;
-      const bool folder = child->DataNode && child->DataNode->IsFolder();
-      if (zcCompareStrings(StringView(rest).substr(0, name.size()), name, !folder) == 0) match = child;
+  struct TWalk {
+    TZDLGroupingTreeViewSubClass* View;
+    TZCLTreeListNode* Below(TZCLTreeListNode* Parent, StringView Rest) {
+      if (Rest.empty()) return Parent;
+      for (Integer i = 0; i < Parent->GetChildrenCount(); ++i) {
+        auto* child = static_cast<TZDLGroupingTreeViewNode*>(Parent->GetChild(i));
+        const String name = View->GetNodePathName(child);
+        if (name.size() >= Rest.size()) continue;
+        const Char next = Rest[name.size()];
+        if (next != u'\\' && !(child->DataNode && next == child->DataNode->Delimiter)) continue;
+        const bool folder = child->DataNode && child->DataNode->IsFolder();
+        if (zcCompareStrings(Rest.substr(0, name.size()), name, !folder) != 0) continue;
+        if (TZCLTreeListNode* found = Below(child, Rest.substr(name.size() + 1))) return found;
+      }
+      return nullptr;
     }
-    if (!match) return nullptr;
-    rest.erase(0, GetNodePathName(match).size() + 1);
-    current = match;
-  }
-  return current == FRoot ? nullptr : current;
+  } walk{this};
+  TZCLTreeListNode* node = walk.Below(FRoot, rest);
+  return node == FRoot ? nullptr : node;
 }
 
 void TZDLGroupingTreeViewSubClass::SyncFocus(Integer FallbackIndex, bool MakeVisible) {

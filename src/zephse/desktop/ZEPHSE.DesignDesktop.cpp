@@ -780,7 +780,9 @@ TComponent* TZEPHSEDesignDesktop::ElementAt(const TPoint& P) {
   auto* form = ZCLCachedCast<TZSEForm>(control);
   if (!form) return control;
   TZSECustomVisualItem* hit = VisualItemAt(P);
-  if (!hit || ZCLCachedCast<TZSELayout>(hit)) return form;
+  if (!hit) return form;
+  // A form's root layout stands for its form: a docked form's own, for the docked form.
+  if (auto* layout = ZCLCachedCast<TZSELayout>(hit)) return layout->GetForm() ? layout->GetForm() : form;
   if (auto* item = ZCLCachedCast<TZSELayoutCustomItem>(hit))
     return (FSelectableKinds & ZEPHSESelectLayoutItems) ? item : nullptr;
   if (auto* c = ZCLCachedCast<TZSEControl>(hit)) {
