@@ -163,6 +163,32 @@ TEST_F(GroupingViewFixture, BookmarkBytesAndRestore) {
   }
 }
 
+// A value that starts another ("Rock", "Rock/Pop") and values that differ in case: the selection
+// the controller holds is the node the view focuses.
+TEST_F(GroupingViewFixture, TheFocusFollowsTheControllersPathPieceByPiece) {
+  P()->Records.clear();
+  for (const Char* artist : {u"Rock", u"Rock/Pop"}) {
+    TTestRecord r;
+    r.Artist = artist;
+    r.Album = u"One";
+    r.Title = artist;
+    P()->Records.push_back(r);
+  }
+  Attach();
+  TZCLTreeListNode* rockPop = nullptr;
+  for (Integer i = 0; i < V->GetRootNode()->GetChildrenCount(); ++i)
+    if (V->GetRootNode()->GetChild(i)->GetValue(0) == u"Rock/Pop") rockPop = V->GetRootNode()->GetChild(i);
+  ASSERT_TRUE(rockPop);
+  V->SetFocusedNode(rockPop);
+  Settle();
+  ASSERT_EQ(C->GetGroupingFilterPath(), u"Rock/Pop\\");
+  V->ReloadData();
+  Settle();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(V->GetFocusedNode());
+  EXPECT_EQ(V->GetFocusedNode()->GetValue(0), u"Rock/Pop");
+}
+
 TEST_F(GroupingViewFixture, ScrollPositionsBeyondSixteenBitsAreKeptAtTheLargest) {
   for (Integer i = 0; i < 5000; ++i) {
     TTestRecord r;
