@@ -19,6 +19,16 @@
 
 namespace {
 
+// The form written to a stream and read back into a new form.
+TOwned<TForm> SavedAndRead(TForm* Saved) {
+  TBytesStream stream;
+  WriteComponent(&stream, Saved);
+  stream.SetPosition(0);
+  TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
+  ReadComponent(&stream, loaded.get());
+  return loaded;
+}
+
 // The object a dotted path ("Style.HeaderTextAlignment") names the last part of.
 TObject* Holder(TObject* Object, StringView& Path) {
   for (size_t dot; Object && (dot = Path.find(u'.')) != StringView::npos; Path.remove_prefix(dot + 1))
@@ -75,11 +85,7 @@ TEST(ControlStreaming, SavedValuesReadBack) {
     TObject* holder = Holder(control, path);
     SetPropValue(holder, path, Variant(String(c.Value)));
     const String expected = VarToStr(GetPropValue(holder, path));
-    TBytesStream stream;
-    WriteComponent(&stream, saved.get());
-    stream.SetPosition(0);
-    TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
-    ReadComponent(&stream, loaded.get());
+    TOwned<TForm> loaded = SavedAndRead(saved.get());
     TComponent* read = loaded->FindComponent(u"Probe");
     ASSERT_NE(read, nullptr);
     path = c.Property;
@@ -101,11 +107,7 @@ TEST(ControlStreaming, ResourceCollectionLinksReadBack) {
     control->SetName(u"Probe");
     control->SetParent(saved.get());
     SetObjectProp(control, u"ResourceCollection", skin);
-    TBytesStream stream;
-    WriteComponent(&stream, saved.get());
-    stream.SetPosition(0);
-    TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
-    ReadComponent(&stream, loaded.get());
+    TOwned<TForm> loaded = SavedAndRead(saved.get());
     TComponent* read = loaded->FindComponent(u"Probe");
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(GetObjectProp(read, u"ResourceCollection"), loaded->FindComponent(u"Skin"));
@@ -156,11 +158,7 @@ TEST(ControlStreaming, PublishedNamesAndTheirLinksReadBack) {
     control->SetParent(saved.get());
     if (hasMenu) SetObjectProp(control, u"PopupMenu", menu);
     if (hasAction) SetObjectProp(control, u"Action", action);
-    TBytesStream stream;
-    WriteComponent(&stream, saved.get());
-    stream.SetPosition(0);
-    TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
-    ReadComponent(&stream, loaded.get());
+    TOwned<TForm> loaded = SavedAndRead(saved.get());
     auto* read = dynamic_cast<TControl*>(loaded->FindComponent(u"Probe"));
     ASSERT_NE(read, nullptr);
     if (hasMenu) EXPECT_EQ(read->GetPopupMenuComponent(), loaded->FindComponent(u"Menu"));
@@ -193,11 +191,7 @@ TEST(ControlStreaming, PagesReadBackInPageOrder) {
   pages->SetActiveIndex(0);
   saved->Show();
   Headless::RunUntilIdle();
-  TBytesStream stream;
-  WriteComponent(&stream, saved.get());
-  stream.SetPosition(0);
-  TOwned<TForm> loaded(TCustomForm::CreateNew<TForm>(nullptr));
-  ReadComponent(&stream, loaded.get());
+  TOwned<TForm> loaded = SavedAndRead(saved.get());
   auto* read = dynamic_cast<TZCLPageControl*>(loaded->FindComponent(u"Pages"));
   ASSERT_NE(read, nullptr);
   ASSERT_EQ(read->GetPageCount(), 3);
