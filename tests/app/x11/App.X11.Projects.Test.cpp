@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,7 +78,9 @@ class ProjectsInARowOnX11 : public EditorOnX11 {
       if (!WaitShown(1, "not asked to save") || !Box(question)) return Failed("no question");
       Focus(question);
       Keys("n");
-      if (!WaitShown(0, "the question stays")) return false;
+      // The open dialog may follow the question at once and take its place among the shown
+      // windows: wait for the question itself to go.
+      if (!PollUntil([&] { return !Visible(question); }, 20000)) return Failed("the question stays");
     }
     TX11Window open;
     if (!FindWindow(FDisplay, "^Open$", open, 20000)) return Failed("no open dialog");
@@ -87,6 +90,16 @@ class ProjectsInARowOnX11 : public EditorOnX11 {
     if (Title.empty()) return true;
     if (!FindWindow(FDisplay, Title, FMain, 30000)) return Failed("not opened: " + Project);
     return true;
+  }
+
+  // Whether Window is still mapped on the screen.
+  bool Visible(const TX11Window& Window) {
+    std::string ids;
+    RunX11Tool(FDisplay, {"xdotool", "search", "--onlyvisible", "--name", "."}, &ids);
+    std::istringstream list(ids);
+    for (std::string id; std::getline(list, id);)
+      if (id == Window.Id) return true;
+    return false;
   }
 
   // The pixels of Color on the screen inside the main window.
