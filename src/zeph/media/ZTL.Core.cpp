@@ -7,6 +7,7 @@
 
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
+#include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -45,6 +46,11 @@ void TZTLTag::DeclareProperties(TClassDeclaration<TZTLTag>& D) {
 void TZTLTag::DoAssign(const TZBLCustomFileInfo* Source) {
   inherited::DoAssign(Source);
   if (const auto* tag = dynamic_cast<const TZTLTag*>(Source)) FSize = tag->FSize;
+}
+
+bool TZTLTag::HasAlbumArt() const {
+  const IPtr<IZCLDataContainer>& art = GetAlbumArt();
+  return art && art->GetDataSize() > 0;
 }
 
 // ---- TZTLTagsContainer -----------------------------------------------------------------------------

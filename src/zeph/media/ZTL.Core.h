@@ -38,6 +38,9 @@ class TZTLTag : public TZBLFileInfo {
   const String& GetTagType() const { return FTagType; }
   Cardinal GetSize() const { return FSize; }
   void SetSize(Cardinal Value) { FSize = Value; }
+  // Album art of one byte or more. Without it a writer writes no picture at all, not even those
+  // kept behind the art: one left would be read back as the art.
+  bool HasAlbumArt() const;
 
  protected:
   explicit TZTLTag(StringView TagType) : FTagType(TagType) {}

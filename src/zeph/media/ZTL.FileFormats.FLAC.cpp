@@ -161,20 +161,16 @@ bool TZTLTagsContainerFLAC::DoLoad(TStream* Stream) {
 }
 
 bool TZTLTagsContainerFLAC::DoSave(TStream* Stream) {
-  // The picture goes into a block of its own, not into a comment.
+  // The picture goes into a block of its own, not into a comment (the tag's writer leaves it out).
   TMemoryStream comments;
-  const IPtr<IZCLDataContainer> art = FTag->GetAlbumArt();
-  FTag->SetAlbumArt(nullptr);
-  try {
-    FTag->WriteCommentBlock(&comments);
-  } catch (...) {
-    FTag->SetAlbumArt(art);
-    throw;
-  }
-  FTag->SetAlbumArt(art);
+  FTag->WriteCommentBlock(&comments);
 
+  // A cleared album art takes the pictures kept behind it along, and deleting the tag takes them
+  // all, the back cover and the leaflet too.
+  const bool pictures = FTag->HasAlbumArt() && !FTag->GetDeleteTagOnSave();
   TMemoryStream picture;
-  if (art && art->GetDataSize() > 0 && !FTag->GetDeleteTagOnSave()) {
+  if (pictures) {
+    const IPtr<IZCLDataContainer>& art = FTag->GetAlbumArt();
     String mime;
     const auto* data = static_cast<const Byte*>(art->GetData());
     if (TZCLImageFormatClass format = TZCLImageFormatRepository::FindByHeader(data, art->GetDataSize()))
@@ -206,8 +202,7 @@ bool TZTLTagsContainerFLAC::DoSave(TStream* Stream) {
   writeKept(false);
   WriteBlockHeader(&area, BlockVorbisComment, comments.GetSize(), false);
   StreamCopyRange(&area, &comments, 0, comments.GetSize());
-  // Deleting the tag takes every picture with it, the back cover and the leaflet too.
-  if (!FTag->GetDeleteTagOnSave()) writeKept(true);
+  if (pictures) writeKept(true);
   if (picture.GetSize() > 0) {
     WriteBlockHeader(&area, BlockPicture, picture.GetSize(), false);
     StreamCopyRange(&area, &picture, 0, picture.GetSize());

@@ -24,12 +24,14 @@ class TZTLTagFlacFieldMap : public TZTLTagVorbisCommentsFieldMap {
   static const TZTLTagFieldMap* Instance();
 };
 
-// Also writes the Comment as "Description", even when it is empty.
+// Also writes the Comment as "Description", even when it is empty. The album art is no comment:
+// the container writes it into a PICTURE block of its own.
 class TZTLTagFlacWriter : public TZTLTagVorbisCommentsWriter {
   ZCL_CLASS(TZTLTagFlacWriter, TZTLTagVorbisCommentsWriter)
  public:
   TZTLTagFlacWriter(TZTLTagFLAC* Tag, TStream* Stream);
   void WriteFields() override;
+  void WritePicture() override {}
 };
 
 class TZTLTagsContainerFLAC : public TZTLTagsContainer {
@@ -72,7 +74,8 @@ class TZTLTagsContainerFLAC : public TZTLTagsContainer {
   TBlock FStreamInfoBlock{};
   std::vector<TBlock> FBlocks;
   // Index in FBlocks of the PICTURE block that gave the album art; it is rewritten from the
-  // album art on saving, every other PICTURE block is kept as it was. -1 for none.
+  // album art on saving, every other PICTURE block is kept as it was (and dropped with a cleared
+  // album art). -1 for none.
   Integer FArtBlock = -1;
   Int64 FAudioStart = 0;
 };

@@ -476,7 +476,7 @@ class TZTLTagWMAWriter : public TZTLTagMappedFiler {
       ++count;
     }
     const IPtr<IZCLDataContainer>& art = FTag->GetAlbumArt();
-    const bool hasArt = art && art->GetDataSize() > 0;
+    const bool hasArt = FTag->HasAlbumArt();
     // Kept Metadata Library pictures are read before this object: the album art goes ahead of them
     // into the library then.
     if (hasArt && art->GetDataSize() < TZTLTagsContainerWMA::MaxInlinePicture &&

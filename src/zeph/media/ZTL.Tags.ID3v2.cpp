@@ -825,7 +825,8 @@ void TZTLTagID3v2::Load(TZTLTag* Tag, TStream* Stream, Int64 Position) {
   auto* id3 = dynamic_cast<TZTLTagID3v2*>(Tag);
   TZTLTagID3v2Reader reader(Tag, Stream, major);
   // The album art is the last front cover, else the first picture; every other picture frame is
-  // kept and written back. A damaged picture frame is skipped.
+  // kept and written back behind it (with the art cleared, none is). A damaged picture frame is
+  // skipped.
   size_t cover = frames.size();
   std::vector<TZTLID3v2Picture> pictures(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -900,9 +901,13 @@ Integer TZTLTagID3v2Builder::Build(const TZTLTag* Tag, RawByteString& Output, In
   if (!value(fitLyrics).empty()) frame("USLT", CommentPayload(u"", value(fitLyrics)));
   if (!value(fitLink).empty()) frame("WXXX", RawByteString(2, '\0') + TZCLPunycode::EncodeDomain(value(fitLink)));
   if (Tag->GetBPM() > 0) frame("TBPM", Text(IntToStr(static_cast<Integer>(Tag->GetBPM()))));
+  // The pictures kept behind the album art go with a cleared art.
+  const bool hasArt = Tag->HasAlbumArt();
   TZBLFileInfoCustomFields* custom = Tag->GetCustomFields();
-  for (Integer i = 0; i < custom->GetCount(); ++i)
-    if (custom->GetItem(i)->Name.size() == 4) frame(custom->GetItem(i)->Name, custom->GetItem(i)->Value);
+  for (Integer i = 0; i < custom->GetCount(); ++i) {
+    const AnsiString& name = custom->GetItem(i)->Name;
+    if (name.size() == 4 && (hasArt || name != "APIC")) frame(name, custom->GetItem(i)->Value);
+  }
   if (const auto* id3 = dynamic_cast<const TZTLTagID3v2*>(Tag); id3 && id3->GetChapters()->GetCount() > 0) {
     std::vector<TZTLID3v2Chapter> chapters;
     for (Integer i = 0; i < id3->GetChapters()->GetCount(); ++i) {
@@ -911,7 +916,8 @@ Integer TZTLTagID3v2Builder::Build(const TZTLTag* Tag, RawByteString& Output, In
     }
     TZTLID3v2Codec::WriteChapters(f, chapters);
   }
-  if (const IPtr<IZCLDataContainer>& art = Tag->GetAlbumArt(); art && art->GetDataSize() > 0) {
+  if (hasArt) {
+    const IPtr<IZCLDataContainer>& art = Tag->GetAlbumArt();
     const auto* data = static_cast<const Byte*>(art->GetData());
     TZCLImageFormatClass format = TZCLImageFormatRepository::FindByHeader(data, art->GetDataSize());
     RawByteString p(1, '\0');

@@ -13,7 +13,11 @@
 namespace {
 
 constexpr std::string_view PictureName = "METADATA_BLOCK_PICTURE";
+constexpr std::string_view CoverArtName = "COVERART";
 
+bool IsPictureComment(std::string_view Name) {
+  return TagsSameName(Name, PictureName) || TagsSameName(Name, CoverArtName);
+}
 
 Int64 Remaining(TStream* Stream) { return Stream->GetSize() - Stream->GetPosition(); }
 
@@ -197,7 +201,7 @@ void TZTLTagVorbisCommentsReader::ReadField(std::string_view Name, std::string_v
     }
     return;
   }
-  if (TagsSameName(Name, "COVERART")) {
+  if (TagsSameName(Name, CoverArtName)) {
     TMemoryStream data;
     if (TZCLMimecode::Decode(Data, &data) && data.GetSize() > 0) {
       keepReplaced(Name, Data);
@@ -243,14 +247,19 @@ void TZTLTagVorbisCommentsWriter::WriteComment(std::string_view Name, std::strin
 }
 
 void TZTLTagVorbisCommentsWriter::WriteFields() {
-  EnumValues([this](const AnsiString& Name, const RawByteString& Value) { WriteComment(Name, Value); }, true);
+  // The pictures kept behind the album art go with a cleared art.
+  const bool hasArt = FTag->HasAlbumArt();
+  EnumValues(
+      [&](const AnsiString& Name, const RawByteString& Value) {
+        if (hasArt || !IsPictureComment(Name)) WriteComment(Name, Value);
+      },
+      true);
   WritePicture();
 }
 
 void TZTLTagVorbisCommentsWriter::WritePicture() {
-  const IPtr<IZCLDataContainer>& art = FTag->GetAlbumArt();
-  if (!art || art->GetDataSize() <= 0) return;
-  std::unique_ptr<TMemoryStream> text = TZTLTagVorbisPicture::EncodePicture(art);
+  if (!FTag->HasAlbumArt()) return;
+  std::unique_ptr<TMemoryStream> text = TZTLTagVorbisPicture::EncodePicture(FTag->GetAlbumArt());
   if (!text || text->GetSize() == 0) return;
   WriteComment(PictureName,
                std::string_view(static_cast<const char*>(text->GetMemory()), static_cast<size_t>(text->GetSize())));

@@ -1,6 +1,6 @@
 #pragma once
 // Files the tag tests hand to the readers and writers: bytes in a memory stream, or bytes in a
-// file of the test's temporary folder loaded by a tags container.
+// file of the test's temporary folder loaded by a tags container, and the album art they read.
 
 #include <cstring>
 #include <fstream>
@@ -10,7 +10,14 @@
 
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
+#include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zeph/media/ZTL.Core.h"
+
+// The album art's bytes; empty without album art.
+inline std::string ArtOf(const TZBLFileInfo* Info) {
+  const IPtr<IZCLDataContainer>& art = Info->GetAlbumArt();
+  return art ? std::string(static_cast<const char*>(art->GetData()), static_cast<size_t>(art->GetDataSize())) : "";
+}
 
 struct TMemoryTagFile {
   TMemoryStream Stream;

@@ -8,65 +8,12 @@
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
 #include "zeph/media/TagFileTestSupport.h"
+#include "zeph/media/ZTL.FileFormats.FLAC.TestFiles.h"
 #include "zeph/media/ZTL.FileFormats.FLAC.h"
 
 namespace {
 
-void LE32(std::string& s, Cardinal v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void BE32(std::string& s, Cardinal v) {
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string Header(Byte Type, size_t Length, bool Last) {
-  std::string h;
-  h += static_cast<char>((Last ? 0x80 : 0) | Type);
-  h += static_cast<char>(Length >> 16);
-  h += static_cast<char>(Length >> 8);
-  h += static_cast<char>(Length);
-  return h;
-}
-
-std::string Block(Byte Type, const std::string& Body, bool Last = false) { return Header(Type, Body.size(), Last) + Body; }
-
-// 44,100 Hz, 2 channels, 16 bits, 441,000 samples.
-std::string StreamInfo() {
-  std::string b(34, '\0');
-  b[10] = static_cast<char>(44100 >> 12);
-  b[11] = static_cast<char>((44100 >> 4) & 0xFF);
-  b[12] = static_cast<char>(((44100 & 15) << 4) | (1 << 1) | 0);  // channels - 1 = 1, bps - 1 = 15
-  b[13] = static_cast<char>(0xF0);
-  const Cardinal samples = 441000;
-  b[14] = static_cast<char>(samples >> 24);
-  b[15] = static_cast<char>(samples >> 16);
-  b[16] = static_cast<char>(samples >> 8);
-  b[17] = static_cast<char>(samples);
-  return b;
-}
-
-std::string Comments(const std::vector<std::string>& List) {
-  std::string s;
-  LE32(s, 6);
-  s += "vendor";
-  LE32(s, static_cast<Cardinal>(List.size()));
-  for (const std::string& c : List) {
-    LE32(s, static_cast<Cardinal>(c.size()));
-    s += c;
-  }
-  return s;
-}
-
-std::string Picture(Cardinal Type, const std::string& Data) {
-  std::string s;
-  BE32(s, Type);
-  BE32(s, 10);
-  s += "image/jpeg";
-  BE32(s, 0);
-  for (int i = 0; i < 4; ++i) BE32(s, 0);
-  BE32(s, static_cast<Cardinal>(Data.size()));
-  return s + Data;
-}
+using namespace flactest;
 
 const std::string Audio = "\xFF\xF8 audio frames follow";
 const std::string Front = "\xFF\xD8\xFF\xE0 front cover";
@@ -99,16 +46,11 @@ std::vector<TParsedBlock> Blocks(const std::string& File, std::string& Rest) {
   return out;
 }
 
-std::string ArtOf(const TZTLTag* Tag) {
-  const IPtr<IZCLDataContainer>& art = Tag->GetAlbumArt();
-  return art ? std::string(static_cast<const char*>(art->GetData()), static_cast<size_t>(art->GetDataSize())) : "";
-}
-
 std::string FullFile() {
   std::string cue(396, '\x01');  // a binary cue sheet, never text
   return "fLaC" + Block(0, StreamInfo()) + Block(3, std::string(18, '\x07')) +
          Block(4, Comments({"TITLE=Song", "DISCTOTAL=12", "TotalTracks=9"})) + Block(1, std::string(8192, '\0')) +
-         Block(5, cue) + Block(6, Picture(4, Back)) + Block(6, Picture(3, Front), true) + Audio;
+         Block(5, cue) + Block(6, PictureBlock(4, Back)) + Block(6, PictureBlock(3, Front), true) + Audio;
 }
 
 }  // namespace
@@ -153,7 +95,7 @@ TEST(FlacContainer, SaveRebuildsTheMetadataAndKeepsOtherPictures) {
   }
   EXPECT_EQ(blocks[0].Body, StreamInfo());
   EXPECT_EQ(blocks[2].Body, std::string(396, '\x01'));
-  EXPECT_EQ(blocks[4].Body, Picture(4, Back));  // the back cover as it was
+  EXPECT_EQ(blocks[4].Body, PictureBlock(4, Back));  // the back cover as it was
   EXPECT_NE(blocks[5].Body.find(Front), std::string::npos);
   EXPECT_EQ(blocks[5].Body.substr(0, 4), std::string("\0\0\0\x03", 4));
   EXPECT_EQ(blocks[6].Body, std::string(4096, '\0'));

@@ -26,11 +26,6 @@ std::string Xtra(unsigned char Rating) {
   return Atom("Xtra", BE(8 + name.size() + value.size(), 4) + BE(name.size(), 4) + name + value);
 }
 
-std::string ArtOf(const TZTLTag* Tag) {
-  const IPtr<IZCLDataContainer>& art = Tag->GetAlbumArt();
-  return art ? std::string(static_cast<const char*>(art->GetData()), static_cast<size_t>(art->GetDataSize())) : "";
-}
-
 // The two chunk offsets of the audio track and the media data they should point at.
 void ExpectChunksPointAtMedia(const std::string& Bytes) {
   const size_t stco = Bytes.find("stco");

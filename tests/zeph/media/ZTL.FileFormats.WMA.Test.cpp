@@ -7,78 +7,13 @@
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
 #include "zeph/media/TagFileTestSupport.h"
+#include "zeph/media/ZTL.FileFormats.WMA.TestFiles.h"
 #include "zeph/media/ZTL.FileFormats.WMA.h"
 #include "zeph/media/ZTL.Genres.h"
 
 namespace {
 
-std::string LE(unsigned long long V, int Bytes) {
-  std::string s;
-  for (int i = 0; i < Bytes; ++i) s += static_cast<char>((V >> (8 * i)) & 0xFF);
-  return s;
-}
-
-const std::string GuidHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
-const std::string GuidFile("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", 16);
-const std::string GuidStream("\x91\x07\xDC\xB7\xB7\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65", 16);
-const std::string GuidContent("\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
-const std::string GuidExtended("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50", 16);
-const std::string GuidExtension("\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65", 16);
-const std::string GuidLibrary("\x94\x1C\x23\x44\x98\x94\xD1\x49\xA1\x41\x1D\x13\x4E\x45\x70\x54", 16);
-const std::string GuidPadding("\x74\xD4\x06\x18\xDF\xCA\x09\x45\xA4\xBA\x9A\xAB\xCB\x96\xAA\xE8", 16);
-const std::string GuidAudio("\x40\x9E\x69\xF8\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", 16);
-
-std::string Object(const std::string& Guid, const std::string& Body) { return Guid + LE(24 + Body.size(), 8) + Body; }
-
-std::string W(const std::string& Ascii) {
-  std::string s;
-  for (char c : Ascii) s += std::string(1, c) + '\0';
-  return s + std::string(2, '\0');
-}
-
-std::string Attribute(const std::string& Name, int Type, const std::string& Value) {
-  return LE(W(Name).size(), 2) + W(Name) + LE(Type, 2) + LE(Value.size(), 2) + Value;
-}
-
-std::string FileProperties(unsigned MaxBitrate) {
-  return Object(GuidFile, std::string(16, '\0') + LE(0, 8) + std::string(16, '\0') + LE(123450000 + 30000000, 8) +
-                              LE(0, 8) + LE(3000, 8) + std::string(12, '\0') + LE(MaxBitrate, 4));
-}
-
-std::string StreamProperties() {
-  const std::string wave = LE(0x161, 2) + LE(2, 2) + LE(44100, 4) + LE(16000, 4) + LE(4, 2) + LE(16, 2) + LE(0, 2);
-  return Object(GuidStream, GuidAudio + std::string(16, '\0') + LE(0, 8) + LE(wave.size(), 4) + LE(0, 4) + LE(1, 2) +
-                                LE(0, 4) + wave);
-}
-
-std::string Content(const std::string& Title, const std::string& Author) {
-  return Object(GuidContent, LE(W(Title).size(), 2) + LE(W(Author).size(), 2) + LE(0, 2) + LE(0, 2) + LE(0, 2) +
-                                 W(Title) + W(Author));
-}
-
-std::string ExtendedContent(const std::vector<std::string>& Attributes) {
-  std::string body = LE(Attributes.size(), 2);
-  for (const std::string& a : Attributes) body += a;
-  return Object(GuidExtended, body);
-}
-
-std::string LibraryRecord(const std::string& Name, int Type, const std::string& Data) {
-  return LE(0, 2) + LE(1, 2) + LE(W(Name).size(), 2) + LE(Type, 2) + LE(Data.size(), 4) + W(Name) + Data;
-}
-
-std::string Extension(const std::string& Nested) {
-  return Object(GuidExtension, std::string(16, '\x11') + LE(6, 2) + LE(Nested.size(), 4) + Nested);
-}
-
-const std::string Audio(16000, 'a');
-
-std::string AsfFile(const std::vector<std::string>& Objects, unsigned MaxBitrate = 12800) {
-  std::string body;
-  for (const std::string& o : Objects) body += o;
-  body = FileProperties(MaxBitrate) + StreamProperties() + body;
-  const unsigned count = static_cast<unsigned>(Objects.size() + 2);
-  return GuidHeader + LE(30 + body.size(), 8) + LE(count, 4) + "\x01\x02" + body + Audio;
-}
+using namespace asftest;
 
 std::string Standard() {
   return AsfFile({Content("CD Title", "Author"),
@@ -106,11 +41,6 @@ IPtr<IZCLDataContainer> Art(Integer Size) {
   for (Integer i = 0; i < Size; ++i) b[i] = static_cast<Byte>(i * 7);
   b[0] = 0xFF, b[1] = 0xD8, b[2] = 0xFF;
   return art;
-}
-
-std::string ArtOf(const TZTLTag* Tag) {
-  const IPtr<IZCLDataContainer>& art = Tag->GetAlbumArt();
-  return art ? std::string(static_cast<const char*>(art->GetData()), static_cast<size_t>(art->GetDataSize())) : "";
 }
 
 size_t Count(const std::string& Bytes, const std::string& What) {
@@ -222,16 +152,11 @@ TEST(WMAContainer, AlbumArtGoesWhereItFits) {
 // stick, so the second one may not be read back ahead of it.
 TEST(WMAContainer, AFurtherPictureStaysBehindTheCoverAndAnEditedCoverSticks) {
   const std::string first = "\xFF\xD8\xFF first", second = "\xFF\xD8\xFF second";
-  auto shortPicture = [](const std::string& Data) {
-    return "\x03" + LE(Data.size(), 2) + LE(0, 2) + W("image/jpeg") + W("") + Data;
-  };
-  auto longPicture = [](const std::string& Data) { return "\x03" + LE(Data.size(), 4) + W("image/jpeg") + W("") + Data; };
-  const std::string inExtended =
-      AsfFile({ExtendedContent({Attribute("WM/Picture", 1, shortPicture(first)),
-                                Attribute("WM/Picture", 1, shortPicture(second))})});
+  const std::string inExtended = AsfFile({ExtendedContent(
+      {Attribute("WM/Picture", 1, PictureValue(3, first)), Attribute("WM/Picture", 1, PictureValue(3, second))})});
   const std::string inLibrary =
-      AsfFile({Extension(Object(GuidLibrary, LE(2, 2) + LibraryRecord("WM/Picture", 1, longPicture(first)) +
-                                                 LibraryRecord("WM/Picture", 1, longPicture(second))))});
+      AsfFile({Extension(Object(GuidLibrary, LE(2, 2) + LibraryRecord("WM/Picture", 1, PictureValue(3, first)) +
+                                                 LibraryRecord("WM/Picture", 1, PictureValue(3, second))))});
   for (const std::string& bytes : {inExtended, inLibrary}) {
     SCOPED_TRACE(&bytes == &inExtended ? "extended content" : "metadata library");
     TFile file(bytes);

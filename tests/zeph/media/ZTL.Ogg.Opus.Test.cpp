@@ -7,69 +7,13 @@
 #include "zcl/base/ZCL.Utils.Encodings.h"
 #include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.Ogg.Opus.h"
+#include "zeph/media/ZTL.Ogg.TestFiles.h"
 
 namespace {
 
-void LE32(std::string& s, Cardinal v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using namespace oggtest;
 
-// A page with a fresh checksum; the body is one packet part (Ends closes it).
-std::string Page(Cardinal Serial, Cardinal Sequence, Byte Type, Int64 Granule, const std::string& Body,
-                 bool Ends = true) {
-  std::string h = "OggS";
-  h += '\0';
-  h += static_cast<char>(Type);
-  for (int i = 0; i < 8; ++i) h += static_cast<char>(static_cast<UInt64>(Granule) >> (8 * i));
-  LE32(h, Serial);
-  LE32(h, Sequence);
-  LE32(h, 0);
-  std::string lacing(Body.size() / 255, '\xFF');
-  if (Ends || Body.size() % 255) lacing += static_cast<char>(Body.size() % 255);
-  h += static_cast<char>(lacing.size());
-  TMemoryStream m;
-  const std::string raw = h + lacing + Body;
-  m.WriteBuffer(raw.data(), static_cast<Int64>(raw.size()));
-  m.SetPosition(0);
-  TZBLOggPage page;
-  page.ReadPageHeader(&m);
-  page.ReadBody(&m);
-  std::unique_ptr<TMemoryStream> built = page.BuildPage();
-  return std::string(static_cast<const char*>(built->GetMemory()), static_cast<size_t>(built->GetSize()));
-}
-
-std::string Head(SmallInt Gain, Word PreSkip = 0) {
-  std::string p = "OpusHead";
-  p += '\x01';
-  p += '\x02';
-  p += static_cast<char>(PreSkip & 0xFF);
-  p += static_cast<char>(PreSkip >> 8);
-  LE32(p, 44100);
-  p += static_cast<char>(Gain & 0xFF);
-  p += static_cast<char>(static_cast<Word>(Gain) >> 8);
-  p += '\0';
-  return p;
-}
-
-std::string Tags(const std::vector<std::string>& Comments) {
-  std::string p = "OpusTags";
-  LE32(p, 7);
-  p += "encoder";
-  LE32(p, static_cast<Cardinal>(Comments.size()));
-  for (const std::string& c : Comments) {
-    LE32(p, static_cast<Cardinal>(c.size()));
-    p += c;
-  }
-  return p;
-}
-
-constexpr Cardinal Serial = 0x1234;
-
-std::string OpusFile(SmallInt Gain, const std::vector<std::string>& Comments, Word PreSkip = 0) {
-  return Page(Serial, 0, OggPageFirst, 0, Head(Gain, PreSkip)) + Page(Serial, 1, 0, 0, Tags(Comments)) +
-         Page(Serial, 2, 0, 240000, std::string(300, 'a')) +
-         Page(Serial, 3, OggPageLast, 480000 + PreSkip, std::string(200, 'b'));
-}
+constexpr Cardinal Serial = OpusSerial;
 
 struct TFile : TContainerTagFile<TZTLTagsContainerOpus> {
   explicit TFile(const std::string& Bytes) : TContainerTagFile(Bytes, "opus-test.opus") {}
@@ -157,7 +101,7 @@ TEST(OpusContainer, UnchangedGainLeavesTheHeaderPage) {
   auto opus = file.Load();
   opus->GetTag()->SetTitle(u"y");
   opus->Save();
-  const std::string headPage = Page(Serial, 0, OggPageFirst, 0, Head(0));
+  const std::string headPage = Page(Serial, 0, OggPageFirst, 0, OpusHead(0));
   EXPECT_EQ(file.Bytes().substr(0, headPage.size()), headPage);
 }
 
@@ -180,8 +124,8 @@ TEST(OpusContainer, GainConversions) {
 TEST(OpusContainer, OtherStreamsAreNotOpus) {
   const std::string cases[] = {
       "",
-      Page(Serial, 0, 0, 0, Head(0)),                       // no first-page flag
-      Page(Serial, 0, OggPageFirst, 0, "OpusHead"),         // header cut short
+      Page(Serial, 0, 0, 0, OpusHead(0)),            // no first-page flag
+      Page(Serial, 0, OggPageFirst, 0, "OpusHead"),  // header cut short
       Page(Serial, 0, OggPageFirst, 0, "\x01vorbis" + std::string(30, '\0')),
   };
   for (const std::string& bytes : cases) {

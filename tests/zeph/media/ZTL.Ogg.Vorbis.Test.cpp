@@ -6,14 +6,11 @@
 
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
+#include "zeph/media/ZTL.Ogg.TestFiles.h"
 #include "zeph/media/ZTL.Ogg.Vorbis.h"
 #include "zeph/media/ZTL.Tags.VorbisComments.h"
 
 namespace {
-
-void LE32(std::string& s, Cardinal v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 std::string Bytes(TStream& S) {
   std::string b(static_cast<size_t>(S.GetSize()), '\0');
@@ -30,23 +27,7 @@ void Put(TMemoryStream& M, const std::string& B) {
 
 std::string Page(Cardinal Serial, Cardinal Sequence, Byte Type, Int64 Granule, const std::vector<Byte>& Lacing,
                  const std::string& Body) {
-  std::string h = "OggS";
-  h += '\0';
-  h += static_cast<char>(Type);
-  for (int i = 0; i < 8; ++i) h += static_cast<char>(static_cast<UInt64>(Granule) >> (8 * i));
-  LE32(h, Serial);
-  LE32(h, Sequence);
-  LE32(h, 0);
-  h += static_cast<char>(Lacing.size());
-  h.append(Lacing.begin(), Lacing.end());
-  TMemoryStream m;
-  Put(m, h + Body);
-  TZBLOggPage page;
-  page.ReadPageHeader(&m);
-  page.ReadBody(&m);
-  TMemoryStream out;
-  page.WritePage(&out, -1);
-  return Bytes(out);
+  return oggtest::Page(Serial, Sequence, Type, Granule, std::string(Lacing.begin(), Lacing.end()), Body);
 }
 
 // Lacing of a packet part; Ends closes the packet (a 0 after whole segments).
@@ -61,51 +42,27 @@ std::vector<Byte> operator+(std::vector<Byte> A, const std::vector<Byte>& B) {
   return A;
 }
 
-std::string Identification() {
-  std::string p("\x01vorbis", 7);
-  LE32(p, 0);
-  p += '\x02';
-  LE32(p, 44100);
-  p += std::string(12, '\0');
-  p += "\xB8\x01";
-  return p;
-}
-
-std::string CommentPacket(const std::vector<std::string>& Comments) {
-  std::string p("\x03vorbis", 7);
-  const std::string vendor = "Xiph test vendor";
-  LE32(p, static_cast<Cardinal>(vendor.size()));
-  p += vendor;
-  LE32(p, static_cast<Cardinal>(Comments.size()));
-  for (const std::string& c : Comments) {
-    LE32(p, static_cast<Cardinal>(c.size()));
-    p += c;
-  }
-  return p + '\x01';
-}
-
-std::string Setup(size_t Size) {
-  std::string p("\x05vorbis", 7);
-  for (size_t i = 7; i < Size; ++i) p += static_cast<char>(i * 13);
-  return p;
-}
+using oggtest::VorbisCommentPacket;
+using oggtest::VorbisIdentification;
+using oggtest::VorbisSetup;
 
 const std::string Audio1(700, 'a'), Audio2(90, 'b');
 
 // Setup packet starting inside the comment packet's page: of a length that is a multiple of 255
 // ending there (Split false), or continued onto a page of its own (Split true).
 std::string File(bool Split, Cardinal Serial = 77, const std::string& Other = std::string()) {
-  const std::string ident = Identification();
-  const std::string comment = CommentPacket({"TITLE=Old", "ARTIST=A", "CHAPTER001=00:00:00.000", "CHAPTER001NAME=One",
-                                             "CHAPTER002=00:00:04.000", "CHAPTER002NAME=Two"});
+  const std::string ident = VorbisIdentification();
+  const std::string comment =
+      VorbisCommentPacket({"TITLE=Old", "ARTIST=A", "CHAPTER001=00:00:00.000", "CHAPTER001NAME=One",
+                           "CHAPTER002=00:00:04.000", "CHAPTER002NAME=Two"});
   std::string out = Page(Serial, 0, OggPageFirst, 0, Lacing(ident.size(), true), ident);
   out += Other;
   if (Split) {
-    const std::string setup = Setup(600);
+    const std::string setup = VorbisSetup(600);
     out += Page(Serial, 1, 0, 0, Lacing(comment.size(), true) + Lacing(255, false), comment + setup.substr(0, 255));
     out += Page(Serial, 2, OggPageContinued, 0, Lacing(345, true), setup.substr(255));
   } else {
-    const std::string setup = Setup(510);
+    const std::string setup = VorbisSetup(510);
     out += Page(Serial, 1, 0, 0, Lacing(comment.size(), true) + Lacing(setup.size(), true), comment + setup);
     out += Page(Serial, 2, 0, 0, {}, "");  // an empty page keeps the numbering of both layouts alike
   }

@@ -6,28 +6,14 @@
 
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zeph/media/ZTL.Tags.VorbisComments.TestFiles.h"
 #include "zeph/media/ZTL.Tags.VorbisComments.h"
 
 namespace {
 
-void LE32(std::string& s, Cardinal v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void BE32(std::string& s, Cardinal v) {
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string Block(const std::string& Vendor, const std::vector<std::string>& Comments) {
-  std::string s;
-  LE32(s, static_cast<Cardinal>(Vendor.size()));
-  s += Vendor;
-  LE32(s, static_cast<Cardinal>(Comments.size()));
-  for (const std::string& c : Comments) {
-    LE32(s, static_cast<Cardinal>(c.size()));
-    s += c;
-  }
-  return s;
-}
+using vorbistest::BE32;
+using vorbistest::CommentBlock;
+using vorbistest::LE32;
 
 std::string Bytes(TMemoryStream& M) { return std::string(static_cast<const char*>(M.GetMemory()), M.GetSize()); }
 
@@ -90,8 +76,8 @@ std::string Art(const TZTLTag& Tag) {
 
 TEST(VorbisComments, ReadsMappedMultiAndCustomComments) {
   TZTLTagVorbisComments tag;
-  Read(tag, Block("vendor x", {"album artist=AA", "ARTIST=A", "artist=B", "Artist=A", "TITLE=T=1", "noequals", "=empty",
-                               "X=a=b", "TRACKNUMBER=3", "TOTALTRACKS=9"}));
+  Read(tag, CommentBlock("vendor x", {"album artist=AA", "ARTIST=A", "artist=B", "Artist=A", "TITLE=T=1", "noequals",
+                                      "=empty", "X=a=b", "TRACKNUMBER=3", "TOTALTRACKS=9"}));
   EXPECT_EQ(tag.GetVendor(), "vendor x");
   EXPECT_EQ(tag.GetValue(fitAlbumArtist), u"AA");
   EXPECT_EQ(tag.GetValue(fitArtist), u"A;B");
@@ -130,7 +116,7 @@ TEST(VorbisComments, RatingScale) {
   } cases[] = {{"3", 3}, {"60", 3}, {"50", 2}, {"30", 2}, {"10", 0}, {"100", 5}, {"x", 0}};
   for (const auto& c : cases) {
     TZTLTagVorbisComments tag;
-    Read(tag, Block("", {std::string("RATING=") + c.Text}));
+    Read(tag, CommentBlock("", {std::string("RATING=") + c.Text}));
     EXPECT_EQ(tag.GetRating(), c.Rating) << c.Text;
   }
   TZTLTagVorbisComments tag;
@@ -154,12 +140,12 @@ TEST(VorbisComments, DamagedBlocksReadWhatFits) {
   std::string huge;
   LE32(huge, 0x7FFFFFF0);
   huge += "abc";
-  std::string manyCount = Block("v", {});
+  std::string manyCount = CommentBlock("v", {});
   manyCount.resize(manyCount.size() - 4);
   LE32(manyCount, 0x7FFFFFFF);
   LE32(manyCount, 7);
   manyCount += "TITLE=T";
-  std::string pastEnd = Block("v", {"TITLE=T"});
+  std::string pastEnd = CommentBlock("v", {"TITLE=T"});
   LE32(pastEnd, 1000);
   pastEnd += "ARTIST=x";
   pastEnd.replace(9, 4, std::string("\x02\0\0\0", 4));
@@ -180,7 +166,7 @@ TEST(VorbisComments, PicturesChooseFrontAndKeepTheOthers) {
   // which is kept aside as well.
   const std::string first = PictureComment(6, "", Png), back = PictureComment(0, "Back", Jpeg),
                     front = PictureComment(3, "", Png + "F");
-  Read(tag, Block("", {first, back, front}));
+  Read(tag, CommentBlock("", {first, back, front}));
   EXPECT_EQ(Art(tag), Png + "F");
   ASSERT_EQ(tag.GetCustomFields()->GetCount(), 2);
   EXPECT_EQ("METADATA_BLOCK_PICTURE=" + tag.GetCustomFields()->GetItem(0)->Value, back);
@@ -192,7 +178,7 @@ TEST(VorbisComments, PicturesChooseFrontAndKeepTheOthers) {
   EXPECT_EQ(out[0], back);
   EXPECT_EQ(out[1], first);
   TZTLTagVorbisComments again;
-  Read(again, Block("", {out[2]}));
+  Read(again, CommentBlock("", {out[2]}));
   EXPECT_EQ(Art(again), Png + "F");
 }
 
@@ -256,7 +242,7 @@ TEST(VorbisComments, CutTextsReadBackAsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
     TZTLTagVorbisComments tag;
-    Read(tag, Block("v", {c.Comment}));
+    Read(tag, CommentBlock("v", {c.Comment}));
     const String read = tag.GetValue(c.Index);
     EXPECT_FALSE(read.empty());
     EXPECT_LE(read.size(), 360u);
