@@ -96,24 +96,15 @@ void TZTLTagsContainer::LoadFromStream(TStream* Stream) {
 
 void TZTLTagsContainer::Save() {
   if (GetContainerClass()->Capabilities().Contains(tccVirtual)) throw EZTLError(u"Cannot modify virtual container");
-  // A read-only file is written too; its attributes come back afterwards. A file its owner may
-  // write already keeps its mode through both changes, so they are left out (each costs a
-  // metadata write).
+  // A read-only file is written too, and stays writable. A file its owner may write already is
+  // left alone: clearing its attributes would change nothing but cost a metadata write.
   struct stat info;
-  const bool ownerWritable = ::stat(StringToUTF8(FFileName).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                             (info.st_mode & S_IWUSR) != 0;
-  Cardinal attributes = 0;
-  const bool hadAttributes = !ownerWritable && zcFileGetAttr(FFileName, attributes);
+  const bool ownerWritable =
+      ::stat(StringToUTF8(FFileName).c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0;
   if (!ownerWritable) zcFileSetAttr(FFileName, 0);
-  try {
-    TFileStream stream(FFileName, fmOpenReadWrite | fmShareExclusive);
-    if (!DoSave(&stream)) throw EZTLError(u"Something goes wrong while saving the file");
-    FFileSize = stream.GetSize();
-  } catch (...) {
-    if (hadAttributes) zcFileSetAttr(FFileName, attributes);
-    throw;
-  }
-  if (hadAttributes) zcFileSetAttr(FFileName, attributes);
+  TFileStream stream(FFileName, fmOpenReadWrite | fmShareExclusive);
+  if (!DoSave(&stream)) throw EZTLError(u"Something goes wrong while saving the file");
+  FFileSize = stream.GetSize();
 }
 
 String TZTLTagsContainer::GetFileFormat() const {

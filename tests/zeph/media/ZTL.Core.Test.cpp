@@ -207,7 +207,7 @@ TEST(TagsContainer, FilesAreReadThroughAQuarterMegabyteBuffer) {
   std::filesystem::remove(probe.Path);
 }
 
-TEST(TagsContainer, PlainFileSavesAllThreeTagsAndKeepsAttributes) {
+TEST(TagsContainer, PlainFileSavesAllThreeTagsAndClearsReadOnly) {
   const std::string path = TempDir() + "/plain.mp3";
   const std::string audio = "\xFF\xFB\x90\x00" + std::string(3000, 'a');
   {
@@ -225,8 +225,7 @@ TEST(TagsContainer, PlainFileSavesAllThreeTagsAndKeepsAttributes) {
   c->Save();
   struct stat st {};
   stat(path.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);  // read-only again after the save
-  chmod(path.c_str(), 0644);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // written, and no longer read-only
   std::unique_ptr<TPlainContainer> back(
       static_cast<TPlainContainer*>(TZTLTagsContainer::Create(TPlainContainer::StaticClass(), name, nullptr)));
   EXPECT_EQ(back->StreamInfoAt, 4096);
@@ -242,14 +241,14 @@ TEST(TagsContainer, PlainFileSavesAllThreeTagsAndKeepsAttributes) {
 }
 
 // A save opens the file for writing with its owner's write permission: a file that has it keeps
-// its mode, one that has only another's gets it, one that has none gets its read-only mode back.
+// its mode, one that lacks it gets it and keeps it (a read-only file is read-only no more).
 TEST(TagsContainer, SaveLeavesTheModeAsTheOwnerWritePermissionMakesIt) {
   const std::string path = TempDir() + "/modes.mp3";
   const std::string audio = "\xFF\xFB\x90\x00" + std::string(3000, 'a');
   const String name = UTF8ToString(path);
   const struct {
     mode_t Before, After;
-  } cases[] = {{0644, 0644}, {0600, 0600}, {0464, 0664}, {0444, 0444}};
+  } cases[] = {{0644, 0644}, {0600, 0600}, {0464, 0664}, {0444, 0644}};
   for (const auto& m : cases) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(audio.data(), static_cast<std::streamsize>(audio.size()));
     chmod(path.c_str(), m.Before);
