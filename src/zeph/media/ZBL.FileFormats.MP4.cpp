@@ -593,69 +593,83 @@ TMP4Track::TMP4Track(TMP4AtomList* AAtom) : Atom(AAtom) {
   }
 }
 
+namespace {
+
+// The audio specific configuration: SBR and the codec name of AAC LC with an SBR extension.
+// Reading past the bits given raises EInvalidArgument.
+void ReadAudioSpecificConfig(TZCLBitStream& Bits, TMP4Track& Track) {
+  Cardinal object = Bits.Read(5);
+  if (object == 31) object = 32 + Bits.Read(6);
+  Bits.Skip(4);
+  Bits.Skip(4);
+  if (object == 5 || object == 29) return;
+  Bits.Skip(1);
+  if (Bits.Read(1)) Bits.Skip(14);
+  const bool extension = Bits.Read(1) != 0;
+  if (object == 6 || object == 20) Bits.Skip(3);
+  if (extension) {
+    if (object == 17 || object == 19 || object == 20 || object == 23)
+      Bits.Skip(3);
+    else if (object == 22)
+      Bits.Skip(16);
+    if (Bits.Read(1)) return;
+  }
+  if (Bits.BitsLeft() >= 16 && Bits.Read(11) == 0x2B7) {
+    Cardinal ext = Bits.Read(5);
+    if (ext == 31) ext = 32 + Bits.Read(6);
+    if (ext == 5) {
+      Track.SBR = Bits.Read(1) != 0;
+      Track.Codec = Track.SBR ? u"MPEG-4 Audio (AAC LC SBR)" : u"MPEG-4 Audio (AAC LC)";
+    }
+  }
+}
+
+}  // namespace
+
 void TMP4Track::ReadSampleEntry(std::string_view Entry) {
   Channels = static_cast<Integer>(BE(Entry, 16, 2));
   BitsPerSample = static_cast<Integer>(BE(Entry, 18, 2));
   if (Entry.size() <= 20) return;
   const size_t esds = Entry.find("esds", 20);
   if (esds == std::string_view::npos) return;
-  // The elementary stream descriptor; a descriptor cut short ends the parse.
+  // The elementary stream descriptor. Only a tag may be missing at its end (0 ends the parse); a
+  // field the atom cuts off is a read error, which reaches the creator of the track.
   const std::string_view d = Entry.substr(esds + 4);
   size_t at = 4;
-  auto byte = [&]() -> Integer { return at < d.size() ? static_cast<Byte>(d[at++]) : -1; };
+  auto bytes = [&](size_t Count) {
+    if (at > d.size() || Count > d.size() - at) throw EReadError(u"Stream read error");
+    at += Count;
+    return d.substr(at - Count, Count);
+  };
+  auto byte = [&]() -> Integer { return static_cast<Byte>(bytes(1)[0]); };
+  auto tag = [&]() -> Integer { return at < d.size() ? byte() : 0; };
   auto length = [&]() -> Integer {
     Integer b = byte();
     if (b == 0x80 || b == 0x81 || b == 0xFE) {
-      at += 2;
+      bytes(2);
       b = byte();
     }
     return b;
   };
-  Integer tag = byte();
-  while (tag > 0) {
-    if (tag == 3) {
-      if (length() < 0) return;
+  for (Integer t = tag();;) {
+    if (t == 3) {
+      length();
       at += 3;
-      tag = byte();
-    } else if (tag == 4) {
-      if (length() < 0) return;
-      at += 1 + 4 + 4;
-      if (at + 4 > d.size()) return;
-      Bitrate = static_cast<Integer>(BE(d, at, 4));
-      at += 4;
-      tag = byte();
-    } else if (tag == 5) {
+      t = tag();
+    } else if (t == 4) {
+      length();
+      bytes(1 + 4 + 4);
+      Bitrate = static_cast<Integer>(BE(bytes(4), 0, 4));
+      t = tag();
+    } else if (t == 5) {
       const Integer size = length();
-      if (size <= 0 || at >= d.size()) return;
-      const Integer bytes = std::min<Integer>(size, static_cast<Integer>(d.size() - at));
-      TZCLBitStream bits(d.data() + at, bytes * 8);
+      const std::string_view info = bytes(static_cast<size_t>(size));
+      TZCLBitStream bits(info.data(), size * 8);
       try {
-        Cardinal object = bits.Read(5);
-        if (object == 31) object = 32 + bits.Read(6);
-        bits.Skip(4);
-        bits.Skip(4);
-        if (object != 5 && object != 29) {
-          bits.Skip(1);
-          if (bits.Read(1)) bits.Skip(14);
-          const bool extension = bits.Read(1) != 0;
-          if (object == 6 || object == 20) bits.Skip(3);
-          if (extension) {
-            if (object == 17 || object == 19 || object == 20 || object == 23)
-              bits.Skip(3);
-            else if (object == 22)
-              bits.Skip(16);
-            if (bits.Read(1)) return;
-          }
-          if (bits.BitsLeft() >= 16 && bits.Read(11) == 0x2B7) {
-            Cardinal ext = bits.Read(5);
-            if (ext == 31) ext = 32 + bits.Read(6);
-            if (ext == 5) {
-              SBR = bits.Read(1) != 0;
-              Codec = SBR ? u"MPEG-4 Audio (AAC LC SBR)" : u"MPEG-4 Audio (AAC LC)";
-            }
-          }
-        }
+        ReadAudioSpecificConfig(bits, *this);
       } catch (const EInvalidArgument&) {
+        // More bits asked for than the decoder-specific information holds.
+        throw EReadError(u"Stream read error");
       }
       return;
     } else {

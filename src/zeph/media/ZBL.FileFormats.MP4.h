@@ -254,8 +254,8 @@ class TMP4Container : public TMP4AtomList {
 class TMP4Track {
  public:
   enum : Byte { KindOther = 0, KindAudio = 1, KindText = 2, KindVideo = 3 };
-  // Reads the track's header, handler, media header and first sample description. A short or
-  // damaged description ends its parse; what was read stays.
+  // Reads the track's header, handler, media header and first sample description. An elementary
+  // stream descriptor cut short raises EReadError; a short ALAC configuration is not read.
   explicit TMP4Track(TMP4AtomList* AAtom);
   // The atom at Path below "trak"; false when missing. One of another class raises.
   template <class T>

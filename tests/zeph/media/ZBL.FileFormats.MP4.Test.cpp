@@ -197,6 +197,45 @@ TEST(MP4Tracks, PropertiesAndCodecNames) {
   EXPECT_EQ(TMP4Codecs::GetDescription(MP4ID("tx3g")), u"Timed Text stream");
 }
 
+// An elementary stream descriptor that ends between two descriptors is read as far as it goes;
+// one cut inside a descriptor, or whose decoder-specific information is too short for what is read
+// of it, raises the stream read error to the creator of the tracks.
+TEST(MP4Tracks, AnElementaryStreamDescriptorCutShortIsAReadError) {
+  // 8 bytes of atom header, 4 of version, then descriptor 3 (at 12), 4 (at 17), 5 (at 32), 39 in all.
+  const std::string esds = Esds(128000);
+  ASSERT_EQ(esds.size(), 39u);
+  const struct {
+    std::string Esds;
+    bool Raises;
+    Integer Bitrate = 0;
+    const char16_t* Codec = u"";
+  } cases[] = {
+      {esds.substr(0, 12), false, 0, u"MPEG-4 Audio (AAC)"},
+      {esds.substr(0, 13), true},
+      {esds.substr(0, 17), false, 0, u"MPEG-4 Audio (AAC)"},
+      {esds.substr(0, 20), true},
+      {esds.substr(0, 31), true},
+      {esds.substr(0, 32), false, 128000, u"MPEG-4 Audio (AAC)"},
+      {esds.substr(0, 34), true},
+      {esds.substr(0, 36), true},
+      {esds.substr(0, 32) + "\x05\x01\x13", true},
+      {esds, false, 128000, u"MPEG-4 Audio (AAC LC SBR)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Esds.size());
+    TTree tree(Atom("moov", Trak(1, "soun", 22050, 220500, AudioEntry("mp4a", c.Esds), {})));
+    tree.Load();
+    if (c.Raises) {
+      EXPECT_THROW(tree.Root.CreateTracks(), EReadError);
+      continue;
+    }
+    TMP4Tracks tracks = tree.Root.CreateTracks();
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->Bitrate, c.Bitrate);
+    EXPECT_EQ(tracks[0]->Codec, c.Codec);
+  }
+}
+
 TEST(MP4Tracks, SeekTable) {
   // Samples of 10, 20, 30 and 40 bytes, two per chunk, chunks at 100 and 500; each lasts 1000.
   const std::string tables =
