@@ -12,6 +12,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "program/ProgramFixture.h"
 #include "rtl/RTL.SyncObjs.h"
+#include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
@@ -219,6 +220,23 @@ TEST_F(PreviewTest, MarksAreTheFileLibrarysFixedOneAndTheDemonstrationEntriesOwn
   EXPECT_EQ(items->Get(0)->GetMark(), FileMarkFromFloat(2.5f, true));
   EXPECT_EQ(items->Get(1)->GetMark(), FileMarkFromFloat(5, false));
   EXPECT_EQ(items->Get(3)->GetMark(), FileMarkFromFloat(0, false));
+}
+
+// A playlist that lists a stream address by a path with "../" in it: the entry names that stream,
+// not a file of the program's current folder.
+TEST_F(PreviewTest, AStreamAddressInAPlaylistNamesItsStream) {
+  StartEditor();
+  const std::filesystem::path folder = std::filesystem::path(TempDir()) / "streams";
+  std::filesystem::create_directories(folder);
+  const std::string url = "http://radio.example/live/../128k.mp3";
+  std::ofstream(folder / "radio.m3u") << "#EXTM3U\n" << url << "\n";
+  TZEPHPlaylistController* controller = PlaylistController();
+  TZEPHPlaylistStorage* list = controller->OpenPlaylist(UTF8ToString((folder / "radio.m3u").string()), false);
+  ASSERT_NE(list, nullptr);
+  list->EnsureLoaded();
+  ASSERT_EQ(list->GetItems()->GetCount(), 1);
+  EXPECT_EQ(StringToUTF8(list->GetItems()->Get(0)->GetFileName()), url);
+  controller->ClosePlaylist(list);
 }
 
 }  // namespace

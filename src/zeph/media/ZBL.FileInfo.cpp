@@ -370,8 +370,9 @@ void TZBLCustomFileInfo::SetFileName(const String& Value) {
   if (GetFlag(zfifRawMode)) {
     FFileName = Value;
   } else {
-    // Every record read names its file: the expanded name is trimmed only when it needs it.
-    String name = zcExpandFileName(Value);
+    // Every record read names its file: the expanded name is trimmed only when it needs it. A
+    // stream address is no local name: its "./" and "../" segments belong to the server.
+    String name = zcIsURL(Value) ? Value : zcExpandFileName(Value);
     if (!name.empty() && (name.front() < 33 || name.back() < 33)) name = zcTrim(name);
     FFileName = std::move(name);
   }

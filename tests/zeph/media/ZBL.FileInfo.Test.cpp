@@ -446,6 +446,24 @@ TEST(FileInfo, FileDatesReadOncePerName) {
   Free(info);
 }
 
+// A local name is made full; a stream address is kept as it is, its "./" and "../" included.
+TEST(FileInfo, FileNamesAreExpandedButStreamAddressesAreNot) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"/music/./a.mp3", u"/music/a.mp3"},
+      {u"/music/rock/../a.mp3", u"/music/a.mp3"},
+      {u" /music/a.mp3 ", u"/music/a.mp3"},
+      {u"http://host/a/../b.mp3", u"http://host/a/../b.mp3"},
+      {u"https://host/./live/stream.ogg", u"https://host/./live/stream.ogg"},
+      {u"file:///music/rock/../a.mp3", u"file:///music/rock/../a.mp3"},
+  };
+  TZBLFileInfo* info = Create<TZBLFileInfo>();
+  for (const auto& [given, stored] : cases) {
+    info->SetFileName(given);
+    EXPECT_EQ(info->GetFileName(), stored) << StringToUTF8(given);
+  }
+  Free(info);
+}
+
 TEST(FileInfo, PublishedProperties) {
   TZBLFileInfo* info = Create<TZBLFileInfo>();
   SetStrProp(info, u"Genre", u"Jazz");
