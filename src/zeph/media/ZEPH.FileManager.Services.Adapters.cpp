@@ -253,6 +253,11 @@ void TZEPHFileInfoAdapter::DoSetValueAsObject(Integer PropertyID, IInterface* Va
     info->SetAlbumArt(IPtr<IZCLDataContainer>::Adopt(static_cast<IZCLDataContainer*>(obj)));
     return;
   }
+  // Every other value is set from a text: another object is a wrong argument, and the old value stays.
+  if (PropertyID != 0 && !Supports<IZEPHString>(Value)) {
+    Result = E_INVALIDARG;
+    return;
+  }
   inherited::DoSetValueAsObject(PropertyID, Value, Result);
 }
 

@@ -56,6 +56,26 @@ TEST(PluginFileInfo, PropertiesByIdentifier) {
   EXPECT_EQ(info->SetValueAsInt32(43, 1), E_INVALIDARG);
 }
 
+// Values other than the album art are set from a text: any other object, or none, is a wrong
+// argument and the old value stays, whether the identifier is a mapped text, a number, the file
+// name, a statistic that is only read, a file-manager value or unknown. Identifier 0 keeps any object.
+TEST(PluginFileInfo, AnObjectThatIsNoTextIsAWrongArgument) {
+  IPtr<IZEPHFileInfo> info(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>()));
+  TZBLCustomFileInfo* record = QueryIntf<IZEPHFileInfoInternal>(info)->GetRecord();
+  record->SetTitle(u"Kept");
+  record->SetBPM(120);
+  record->SetFileName(u"/m/kept.mp3");
+  IPtr<IZEPHFileInfo> notAText(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>()));
+  for (Integer id : {25, 6, 8, 18, 22, 40, 41, 43, 44, 45, 99}) {
+    EXPECT_EQ(info->SetValueAsObject(id, notAText.get()), E_INVALIDARG) << id;
+    EXPECT_EQ(info->SetValueAsObject(id, nullptr), E_INVALIDARG) << id;
+  }
+  EXPECT_EQ(record->GetTitle(), u"Kept");
+  EXPECT_EQ(record->GetBPM(), 120);
+  EXPECT_EQ(record->GetFileName(), u"/m/kept.mp3");
+  EXPECT_EQ(info->SetValueAsObject(0, notAText.get()), S_OK);
+}
+
 TEST(PluginFileInfo, StatisticsAskedOncePerName) {
   IPtr<TCountingLibrary> library(Create<TCountingLibrary>());
   GetFileManager()->SetMusicLibrary(IPtr<IZEPHMusicLibrary>(library.get()));
