@@ -55,6 +55,12 @@ bool ContainsFileName(const TZCLStringList* List, const String& Name) {
     if (List->GetStrings(i) == Name) return true;
   return false;
 }
+
+// An error the playlist answers itself, in the debug log (nothing while it is off), with the
+// playlist's ID and what it was doing.
+void LogPlaylistError(const TZEPHPlaylistStorage* Storage, const Exception& E, StringView Context) {
+  LogWriteException(DefaultLogFile(), u"Playlist", E, Storage->GetID(), Context);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -783,7 +789,7 @@ void TZEPHPlaylistStorage::Init(const String& Name, const String& FileName, cons
     try {
       if (TZEPHPlaylistFormats::CreateReader(FileName, reader)) reader->Read(&FFileSummary, nullptr);
     } catch (const Exception& E) {
-      LogWriteException(String(), u"Playlist", E, u"SummaryRead");
+      LogPlaylistError(this, E, u"SummaryRead");
     }
     FShuffled = FFileSummary.Shuffled;
     FReadOnly = FFileSummary.ReadOnly;
@@ -857,7 +863,7 @@ bool TZEPHPlaylistStorage::Load(const String& FileName) {
   } catch (const Exception& E) {
     // A file that cannot be read is not this playlist's content: nothing of it is kept and the
     // playlist stays unloaded, so it is neither saved over nor deleted as empty.
-    LogWriteException(String(), u"Playlist", E, u"ContentLoad");
+    LogPlaylistError(this, E, u"ContentLoad");
     ClearContent();
     FLoaded = false;
     ok = false;
@@ -975,7 +981,7 @@ void TZEPHPlaylistStorage::Save() {
       FModified = false;
     }
   } catch (const Exception& E) {
-    LogWriteException(String(), u"Playlist", E, u"ContentSave");
+    LogPlaylistError(this, E, u"ContentSave");
   }
 }
 
@@ -1101,6 +1107,8 @@ void TZEPHPlaylistStorage::SetShuffled(bool Value) {
 }
 
 void TZEPHPlaylistStorage::RenewPlaybackOrder(bool Reset, bool CurrentFirst) {
+  // Grouping by name reorders the list, and the order of play follows the list.
+  if (FState & zpsGroupsInvalid) RunLayout(true);
   Integer cursor = FPlaybackCursor;
   const bool changed = FShuffled ? FItems->ShufflePlaybackQueue(cursor, Reset, CurrentFirst)
                                  : FItems->RenumberPlaybackQueue(cursor);
@@ -1545,7 +1553,7 @@ void TZEPHPlaylistStorage::ScanEnded(TZEPHPlaylistStorageTagsScanTask* Task, boo
       AutoSort();
     } catch (const Exception& E) {
       // The scan's results stay; a sort that cannot take its undo snapshot waits for the next edit.
-      LogWriteException(String(), u"Playlist", E, u"AutoSort");
+      LogPlaylistError(this, E, u"AutoSort");
     }
   } else if (Task && Task->GetFileStateChanged()) {
     // A file found gone or back changes what the rows show, not the playlist.

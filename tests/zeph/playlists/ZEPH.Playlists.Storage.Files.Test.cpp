@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zcl/base/ZCL.Utils.Logger.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 
 namespace {
@@ -163,4 +166,40 @@ TEST_F(StorageFolder, FileNamesDifferingInCaseAreDifferentFiles) {
   ASSERT_EQ(real->GetCount(), 2);
   EXPECT_EQ(real->GetStrings(0), Path + u"Disc.cue");
   EXPECT_EQ(real->GetStrings(1), Path + u"disc.cue");
+}
+
+// With the debug log on (the program's debug switch), the errors a playlist answers itself reach
+// it under "Playlist" with the playlist's ID and what it was doing.
+TEST_F(StorageFolder, LoadAndSaveErrorsReachTheDebugLog) {
+  SetDefaultLogFile(Path + u"debug.log");
+  TScopeGuard logOff([] { SetDefaultLogFile(String()); });
+  // Its storage folder is gone: the file cannot be written, and the playlist stays modified.
+  TZEPHPlaylistStorage lost;
+  lost.SetStoragePath(Path + u"gone/");
+  lost.Init(u"Lost", String());
+  lost.AddEntry(u"/m/one.mp3");
+  lost.Save();
+  EXPECT_TRUE(lost.IsModified());
+  // Its file is gone: neither the summary nor the content can be read.
+  const String file = Path + u"missing.zephpl4";
+  TZEPHPlaylistStorage missing;
+  missing.SetStoragePath(Path);
+  missing.Init(u"Missing", file);
+  EXPECT_FALSE(missing.EnsureLoaded());
+
+  std::ifstream log(Folder + "/debug.log");
+  std::vector<std::string> entries;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("\tE/Playlist:\t") != std::string::npos)
+      entries.push_back(line.substr(line.find("\tE/Playlist:\t") + 13));
+  auto logged = [&](const String& Playlist, const std::string& Context) {
+    for (const std::string& e : entries)
+      if (e.starts_with(StringToUTF8(Playlist) + ": [") && e.find(" at " + Context) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_FALSE(lost.GetID().empty());
+  ASSERT_FALSE(missing.GetID().empty());
+  EXPECT_TRUE(logged(lost.GetID(), "ContentSave"));
+  EXPECT_TRUE(logged(missing.GetID(), "SummaryRead"));
+  EXPECT_TRUE(logged(missing.GetID(), "ContentLoad"));
 }

@@ -333,6 +333,27 @@ TEST_F(PlaylistFixture, GroupsFormConsecutivelyOrByName) {
   EXPECT_EQ(last->GetGroup(), nullptr);
 }
 
+// Renewing the order of play inside a bracket first runs the regroup that waits for the bracket's
+// end: grouped by name, the list gathers the entries of each name, and the order of play follows
+// that list at once.
+TEST_F(PlaylistFixture, RenewingTheOrderOfPlayRegroupsFirst) {
+  TZEPHPlaylistSettings* settings = Playlist->GetSettings();
+  settings->SetFlag(zpsfInheritGrouping, false);
+  settings->SetGroupFormatLine(u"%Album");
+  settings->SetFlag(zpsfGroupByName, true);
+  settings->SetFlag(zpsfGrouping, true);
+  Playlist->BeginUpdate();
+  for (const char16_t* album : {u"A", u"B", u"A"})
+    Playlist->AddEntry(String(u"/m/") + album + u".mp3")->SetAlbum(album);
+  TZEPHPlaylistItem* last = Items()->Get(2);
+  Playlist->RenewPlaybackOrder(false, true);
+  EXPECT_EQ(Items()->Get(1), last);
+  EXPECT_EQ(last->GetPlaybackQueueIndex(), 1);
+  Playlist->EndUpdate();
+  EXPECT_EQ(Items()->Get(1), last);
+  EXPECT_EQ(last->GetPlaybackQueueIndex(), 1);
+}
+
 TEST_F(PlaylistFixture, ShufflingKeepsTheCurrentEntryFirst) {
   AddMany(30);
   Playlist->SetPlaybackCursor(7);
