@@ -343,13 +343,26 @@ bool TZEPHMemoryStreamAdapter::IsStreamSupported(TStream* AStream) {
 }
 
 TZEPHFileStreamAdapter::TZEPHFileStreamAdapter(const String& FileName, Word Mode)
-    : TZEPHStreamAdapter(new TFileStream(FileName, Mode), soOwned) {}
+    : TZEPHStreamAdapter(nullptr, soOwned), FStreamToCreate(std::pair(FileName, Mode)) {}
 
 TZEPHFileStreamAdapter::TZEPHFileStreamAdapter(IZEPHString* FileName, Word Mode)
     : TZEPHFileStreamAdapter(PluginStringText(FileName), Mode) {}
 
 TZEPHFileStreamAdapter::TZEPHFileStreamAdapter(TStream* ASource, bool AReadOnly)
     : TZEPHStreamAdapter(ASource, soOwned, AReadOnly) {}
+
+void TZEPHFileStreamAdapter::AfterConstruction() {
+  // A constructor reaches no override: the stream is made here, before the class's test.
+  if (FStreamToCreate) {
+    FSource = CreateStream(FStreamToCreate->first, FStreamToCreate->second);
+    FStreamToCreate.reset();
+  }
+  TZEPHStreamAdapter::AfterConstruction();
+}
+
+TStream* TZEPHFileStreamAdapter::CreateStream(const String& FileName, Word Mode) {
+  return new TFileStream(FileName, Mode);
+}
 
 bool TZEPHFileStreamAdapter::IsStreamSupported(TStream* AStream) {
   return AStream && AStream->InheritsFrom(TFileStream::StaticClass());
@@ -375,6 +388,10 @@ HRESULT TZEPHFileStreamAdapter::GetFileName(IPtr<IZEPHString>& S) {
   } catch (...) {
     return E_UNEXPECTED;
   }
+}
+
+TStream* TZEPHFileStreamAdapterEx::CreateStream(const String& FileName, Word Mode) {
+  return new TZCLFileStream(FileName, Mode);
 }
 
 HRESULT TZEPHFileStreamAdapterEx::GetClipping(Int64& Offset, Int64& Size) {

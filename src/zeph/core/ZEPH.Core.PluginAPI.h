@@ -3,6 +3,9 @@
 // runs an access check and a guarded virtual, the bridges between program streams and plugin
 // streams, and the support routines that create plugin objects through the core.
 
+#include <optional>
+#include <utility>
+
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Variant.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
@@ -179,16 +182,25 @@ class TZEPHFileStreamAdapter : public TZEPHStreamAdapter, public IZEPHFileStream
   ZCL_CLASS(TZEPHFileStreamAdapter, TZEPHStreamAdapter)
   RTL_INTERFACES(TZEPHStreamAdapter, IZEPHFileStream)
  public:
+  // The stream opened by name is made by CreateStream once the object is whole, so that a
+  // descendant's CreateStream makes it; its error (the file cannot be opened) propagates.
   TZEPHFileStreamAdapter(const String& FileName, Word Mode);
   TZEPHFileStreamAdapter(IZEPHString* FileName, Word Mode);
+  void AfterConstruction() override;
   HRESULT GetClipping(Int64& Offset, Int64& Size) override;
   HRESULT GetFileName(IPtr<IZEPHString>& S) override;
 
  protected:
   TZEPHFileStreamAdapter(TStream* ASource, bool AReadOnly);
+  // A new TFileStream, owned by the adapter.
+  virtual TStream* CreateStream(const String& FileName, Word Mode);
   bool IsStreamSupported(TStream* AStream) override;
   // -1 when nothing was read for a non-zero count before the end, or on an exception.
   Integer DoRead(void* Buffer, Integer Count) override;
+
+ private:
+  // The name and mode of a stream still to be made; empty once it exists or when one was given.
+  std::optional<std::pair<String, Word>> FStreamToCreate;
 };
 
 // Over any program stream, always owned; the clipping and file name are found behind wrappers.
@@ -196,9 +208,13 @@ class TZEPHFileStreamAdapterEx : public TZEPHFileStreamAdapter {
   ZCL_CLASS(TZEPHFileStreamAdapterEx, TZEPHFileStreamAdapter)
  public:
   TZEPHFileStreamAdapterEx(TStream* ASource, bool AReadOnly) : TZEPHFileStreamAdapter(ASource, AReadOnly) {}
+  TZEPHFileStreamAdapterEx(const String& FileName, Word Mode) : TZEPHFileStreamAdapter(FileName, Mode) {}
+  TZEPHFileStreamAdapterEx(IZEPHString* FileName, Word Mode) : TZEPHFileStreamAdapter(FileName, Mode) {}
   HRESULT GetClipping(Int64& Offset, Int64& Size) override;
   HRESULT GetFileName(IPtr<IZEPHString>& S) override;
 
  protected:
+  // A new TZCLFileStream.
+  TStream* CreateStream(const String& FileName, Word Mode) override;
   bool IsStreamSupported(TStream* AStream) override { return AStream != nullptr; }
 };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "rtl/RTL.Exceptions.h"
 #include "support/TestSupport.h"
@@ -202,4 +203,50 @@ TEST(ZephStreams, FileAdapterKnowsItsNameAndWrapperTalksThroughPluginStreams) {
   TZEPHStreamWrapper refusing(readOnly.get());
   EXPECT_EQ(refusing.Write("x", 1), 0);
   EXPECT_THROW(refusing.SetSize(4), EAbort);
+}
+
+namespace {
+// Opens its files through the base's CreateStream and records their names.
+class TRecordingFileAdapter : public TZEPHFileStreamAdapter {
+  ZCL_CLASS(TRecordingFileAdapter, TZEPHFileStreamAdapter)
+ public:
+  using TZEPHFileStreamAdapter::TZEPHFileStreamAdapter;
+  static inline std::vector<String> Opened;
+
+ protected:
+  TStream* CreateStream(const String& FileName, Word Mode) override {
+    Opened.push_back(FileName);
+    return TZEPHFileStreamAdapter::CreateStream(FileName, Mode);
+  }
+};
+}  // namespace
+
+// Opened by name, a file adapter's stream comes from its CreateStream, a descendant's too: the
+// plain adapter's is a platform file stream, the extended one's the component library's, which
+// answers the file name as well. A file that cannot be opened fails the creation.
+TEST(ZephStreams, FileAdaptersOpenedByNameMakeTheirStreamThroughCreateStream) {
+  const String file = UTF8ToString(TempDir()) + u"/named.bin";
+  std::ofstream(StringToUTF8(file), std::ios::binary | std::ios::trunc) << "abc";
+  TRecordingFileAdapter::Opened.clear();
+  {
+    IPtr<IZEPHFileStream> recorded(Create<TRecordingFileAdapter>(file, fmOpenRead));
+    EXPECT_EQ(TRecordingFileAdapter::Opened, std::vector<String>{file});
+    char buffer[4] = {};
+    EXPECT_EQ(recorded->Read(buffer, 4), 3);
+  }
+  for (bool byPluginString : {false, true}) {
+    SCOPED_TRACE(byPluginString);
+    auto* ex = byPluginString ? Create<TZEPHFileStreamAdapterEx>(MakePluginString(file).get(), fmOpenRead)
+                              : Create<TZEPHFileStreamAdapterEx>(file, fmOpenRead);
+    IPtr<IZEPHFileStream> held(ex);
+    EXPECT_TRUE(ex->GetSource()->InheritsFrom(TZCLFileStream::StaticClass()));
+    EXPECT_FALSE(ex->GetReadOnly());
+    IPtr<IZEPHString> name;
+    ASSERT_EQ(held->GetFileName(name), S_OK);
+    EXPECT_EQ(PluginStringText(name.get()), file);
+    EXPECT_EQ(held->GetSize(), 3);
+  }
+  const String missing = UTF8ToString(TempDir()) + u"/no-such-file.bin";
+  EXPECT_THROW(Create<TZEPHFileStreamAdapterEx>(missing, fmOpenRead), EFOpenError);
+  EXPECT_THROW(Create<TRecordingFileAdapter>(missing, fmOpenRead), EFOpenError);
 }
