@@ -228,7 +228,10 @@ String TZEPHPlugin::GetFolder() const { return ExtractFilePath(FFileName); }
 
 // ---- TZEPHPluginManagerInfoCache -----------------------------------------------------------------
 
-TZEPHPluginManagerInfoCache::TZEPHPluginManagerInfoCache() : FItems(Create<TZCLStringList>()) {}
+// File names differ by case: "a.so" and "A.so" are two plugins.
+TZEPHPluginManagerInfoCache::TZEPHPluginManagerInfoCache() : FItems(Create<TZCLStringList>()) {
+  FItems->SetIgnoreCase(false);
+}
 
 TZEPHPluginManagerInfoCache::~TZEPHPluginManagerInfoCache() { Free(FItems); }
 
@@ -259,6 +262,7 @@ TZEPHPluginManager::TZEPHPluginManager()
       FInfoCache(Create<TZEPHPluginManagerInfoCache>()),
       FPluginsLock(this, u"PluginManager.Plugins") {
   GManager = this;
+  FDisabledList->SetIgnoreCase(false);
   CoreSetLogHandler(ManagerLogHandler);
   GPluginFolderHook = [this](const String& Path, const TZEPHPluginFolderEntry& Entry) {
     return PluginFolderFound(Path, Entry);
@@ -358,7 +362,7 @@ void TZEPHPluginManager::LogException(const Exception* E, IInterface* Sender, co
 }
 
 void TZEPHPluginManager::HandlePluginFailure(const String& FileName, TZEPHPlugin* Plugin) {
-  if (!Plugin || SameText(FileName, PluginHostModuleFileName())) return;
+  if (!Plugin || FileName == PluginHostModuleFileName()) return;
   // Atomic: failures arrive from any thread; the first one wins, the others are only logged.
   bool expected = false;
   if (!FHandlingFailure.compare_exchange_strong(expected, true)) return;
@@ -391,15 +395,16 @@ void TZEPHPluginManager::Notify(Integer Code, IInterface* Object) {
 
 bool TZEPHPluginManager::PluginFolderFound(const String& Path, const TZEPHPluginFolderEntry& Entry) {
   if (Entry.Flag != 0 || (Entry.Attributes & 16) == 0) return false;
+  // Folder names end at "/" only and keep their case: ".../Vis" and ".../vis" are two folders.
   auto lastComponent = [](const String& S) {
     String p = S;
-    while (!p.empty() && (p.back() == u'/' || p.back() == u'\\')) p.pop_back();
-    const size_t pos = p.find_last_of(u"/\\");
+    while (!p.empty() && p.back() == u'/') p.pop_back();
+    const size_t pos = p.rfind(u'/');
     return pos == String::npos ? p : p.substr(pos + 1);
   };
   const String name = lastComponent(Path);
   for (Integer i = FPluginFolders->GetCount() - 1; i >= 0; --i)
-    if (SameText(lastComponent(FPluginFolders->GetStrings(i)), name)) FPluginFolders->Delete(i);
+    if (lastComponent(FPluginFolders->GetStrings(i)) == name) FPluginFolders->Delete(i);
   FPluginFolders->Add(Path);
   return true;
 }

@@ -172,8 +172,18 @@ TEST(PluginHost, EnablingIsIdempotentAndCachesOnDisable) {
   plugin->Header.Texts[0] = u"Changed";
   plugin->SetEnabled(false);
   EXPECT_EQ(manager->GetDisabledList()->GetCount(), 1);
-  EXPECT_EQ(manager->GetInfoCache()->GetItems()->GetValues(u"vis.so"), u"1||Name|||-1");
+  EXPECT_EQ(manager->GetInfoCache()->GetItems()->GetValues(u"Vis.so"), u"1||Name|||-1");
   EXPECT_FALSE(plugin->GetEnabled());
+  // A file whose name differs only in case is another plugin: enabled, and not in the cache.
+  auto* other = CreatePlugin<TFakePlugin>(nullptr, u"/p/vis.so");
+  EXPECT_TRUE(other->GetEnabled());
+  EXPECT_EQ(manager->GetInfoCache()->GetItems()->GetValues(u"vis.so"), u"");
+  other->SetEnabled(false);
+  EXPECT_EQ(manager->GetDisabledList()->GetCount(), 2);
+  EXPECT_EQ(manager->GetInfoCache()->GetItems()->GetCount(), 2);
+  other->SetEnabled(true);
+  EXPECT_FALSE(plugin->GetEnabled());
+  Free(other);
   plugin->SetEnabled(true);
   plugin->SetEnabled(true);
   EXPECT_EQ(manager->GetDisabledList()->GetCount(), 0);
@@ -190,14 +200,19 @@ TEST(PluginHost, ClassesAndFolderReports) {
   manager->RegisterPluginClass(TFakePlugin::StaticClass(), 16);
   EXPECT_EQ(manager->GetSpecialClass(), TFakePlugin::StaticClass());
 
+  // The latest report of a folder name wins; names end at "/" only and keep their case.
   TZCLStringList* folders = manager->GetPluginFolders();
   folders->Clear();
-  EXPECT_TRUE(manager->PluginFolderFound(u"/c/P/Vis", {0, 16}));
-  EXPECT_TRUE(manager->PluginFolderFound(u"/d/Q/vis", {0, 16 | 1}));
+  EXPECT_TRUE(manager->PluginFolderFound(u"/c/P/vis", {0, 16}));
+  EXPECT_TRUE(manager->PluginFolderFound(u"/d/Q/vis/", {0, 16 | 1}));
+  EXPECT_TRUE(manager->PluginFolderFound(u"/d/Q/Vis", {0, 16}));
+  EXPECT_TRUE(manager->PluginFolderFound(u"/d/R\\vis", {0, 16}));
   EXPECT_FALSE(manager->PluginFolderFound(u"/e/vis", {0, 32}));
   EXPECT_FALSE(manager->PluginFolderFound(u"/e/vis", {1, 16}));
-  ASSERT_EQ(folders->GetCount(), 1);
-  EXPECT_EQ(folders->GetStrings(0), u"/d/Q/vis");
+  ASSERT_EQ(folders->GetCount(), 3);
+  EXPECT_EQ(folders->GetStrings(0), u"/d/Q/vis/");
+  EXPECT_EQ(folders->GetStrings(1), u"/d/Q/Vis");
+  EXPECT_EQ(folders->GetStrings(2), u"/d/R\\vis");
   // A folder scan reaches the manager through the process-wide hook.
   ASSERT_TRUE(PluginFolderHook());
   EXPECT_TRUE(PluginFolderHook()(u"/f/R/fx", {0, 16}));
@@ -289,6 +304,25 @@ TEST_F(PluginFailure, UninitializedAndOwnModuleFailuresAreOnlyLogged) {
   EXPECT_TRUE(FileExists(folder + u"b.so"));
 
   EXPECT_TRUE(manager->ExtractPlugin(plugin));
+  Free(plugin);
+}
+
+// Only the program's own file is spared: a plugin whose name differs from it in case is another
+// file, and its failure is handled.
+TEST_F(PluginFailure, AFileNamedLikeTheOwnModuleButForCaseIsAPlugin) {
+  const String folder = NewTestFolder("plugin-own-case");
+  detail::SetPluginHostModuleFileName(folder + u"Host.so");
+  TScopeGuard restore([] { detail::SetPluginHostModuleFileName(String()); });
+  ASSERT_TRUE(CopyFile(UTF8ToString(ZEPH_TEST_PLUGIN_FULL), folder + u"host.so", false));
+  auto* plugin = CreatePlugin<TFakePlugin>(nullptr, folder + u"host.so");
+  plugin->SetInitialized(true);
+  PluginManager()->AddPlugin(plugin);
+  TMessageBoxProbe box(IDNO);
+  PluginManager()->HandlePluginFailure(folder + u"host.so", plugin);
+  TZCLMainThread::CheckSynchronize();
+  EXPECT_EQ(box.Texts.size(), 1u);
+  EXPECT_TRUE(FileExists(folder + u"host.so_unstable"));
+  plugin->SetEnabled(true);
   Free(plugin);
 }
 
