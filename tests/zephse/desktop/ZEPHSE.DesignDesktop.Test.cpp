@@ -1285,16 +1285,22 @@ class TRecordingRuler : public TCustomControl, public IZEPHSERuler {
   std::pair<Integer, Integer> Range, Highlight;
 };
 
+// A recording ruler on Host at R, linked to Desktop as its horizontal or vertical ruler.
+TRecordingRuler* LinkRuler(TForm* Host, TZEPHSEDesignDesktop* Desktop, const TRect& R, bool Horizontal) {
+  auto* ruler = ::Create<TRecordingRuler>(Host);
+  ruler->SetParent(Host);
+  ruler->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  if (Horizontal)
+    Desktop->SetRulerHorz(ruler);
+  else
+    Desktop->SetRulerVert(ruler);
+  return ruler;
+}
+
 TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
   Desktop->SetBounds(20, 20, 480, 280);
-  auto* horz = ::Create<TRecordingRuler>(Host);
-  horz->SetParent(Host);
-  horz->SetBounds(20, 0, 480, 20);
-  auto* vert = ::Create<TRecordingRuler>(Host);
-  vert->SetParent(Host);
-  vert->SetBounds(0, 20, 20, 280);
-  Desktop->SetRulerHorz(horz);
-  Desktop->SetRulerVert(vert);
+  TRecordingRuler* horz = LinkRuler(Host, Desktop, TRect(20, 0, 500, 20), true);
+  TRecordingRuler* vert = LinkRuler(Host, Desktop, TRect(0, 20, 20, 300), false);
   MakeScene();
   Desktop->SetZoomFactor(200);
   Desktop->Select(Control);
@@ -1334,14 +1340,8 @@ TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
 // read from its place info, not back from its zoomed bounds edge by edge. An odd place, which
 // 150 % does not scale to whole pixels.
 TEST_F(DesktopTest, DragsAndNudgesStoreTheSamePlaceAtEveryZoom) {
-  auto* horz = ::Create<TRecordingRuler>(Host);
-  horz->SetParent(Host);
-  horz->SetBounds(500, 0, 100, 20);
-  auto* vert = ::Create<TRecordingRuler>(Host);
-  vert->SetParent(Host);
-  vert->SetBounds(500, 20, 20, 100);
-  Desktop->SetRulerHorz(horz);
-  Desktop->SetRulerVert(vert);
+  TRecordingRuler* horz = LinkRuler(Host, Desktop, TRect(500, 0, 600, 20), true);
+  TRecordingRuler* vert = LinkRuler(Host, Desktop, TRect(500, 20, 520, 120), false);
   MakeScene();
   Desktop->Select(Control);
   // Positions count from the container at the form's origin.

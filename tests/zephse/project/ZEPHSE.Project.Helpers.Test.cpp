@@ -32,6 +32,12 @@ struct HelpersTest : ::testing::Test {
     SkinManager()->UnregisterForm(Form);
     Free(Form);
   }
+  // A structure-tree node under Parent for Element, captioned with its name.
+  static TZCLTreeListNode* Node(TZCLTreeListNode* Parent, TComponent* Element) {
+    TZCLTreeListNode* node = Parent->AddChild({Element->GetName()});
+    node->Data = Element;
+    return node;
+  }
   TZSEPanel* Control(const String& Name, TPoint At) {
     auto* c = Create<TZSEPanel>(SkinManager());
     c->SetName(Name);
@@ -114,18 +120,13 @@ TEST_F(HelpersTest, TreeMovesKeepControlsAndItemsApart) {
   box->SetName(u"Box");
   box->SetParent(Form->GetLayout());
   TZCLTreeList* tree = Create<TZCLTreeList>(nullptr);
-  TZCLTreeListNode* formNode = tree->GetRootNode()->AddChild({u"Main"});
-  formNode->Data = Form;
-  TZCLTreeListNode* clientNode = formNode->AddChild({u"Client"});
-  clientNode->Data = Client;
-  TZCLTreeListNode* boxNode = formNode->AddChild({u"Box"});
-  boxNode->Data = box;
+  TZCLTreeListNode* formNode = Node(tree->GetRootNode(), Form);
+  TZCLTreeListNode* clientNode = Node(formNode, Client);
+  TZCLTreeListNode* boxNode = Node(formNode, box);
   std::vector<TZCLTreeListNode*> nodes;
   for (TComponent* c : {static_cast<TComponent*>(a), SkinManager()->FindComponent(u"B"),
-                        SkinManager()->FindComponent(u"C"), static_cast<TComponent*>(d)}) {
-    nodes.push_back(clientNode->AddChild({c->GetName()}));
-    nodes.back()->Data = c;
-  }
+                        SkinManager()->FindComponent(u"C"), static_cast<TComponent*>(d)})
+    nodes.push_back(Node(clientNode, c));
   // A control after a sibling three places on takes that sibling's index.
   ASSERT_TRUE(TZEPHSEDragDropHelper::CanDrop(nodes[0], nodes[3], 1));
   TZEPHSEDragDropHelper::Drop(nodes[0], nodes[3], 1);
@@ -153,12 +154,8 @@ TEST_F(HelpersTest, ACloneAndADroppedControlStoreTheSameAtEveryDpi) {
   box->GetSizeMinimal()->SetValue(TSize(41, 41));
   box->SetParent(Client);
   TZCLTreeList* tree = Create<TZCLTreeList>(nullptr);
-  TZCLTreeListNode* formNode = tree->GetRootNode()->AddChild({u"Main"});
-  formNode->Data = Form;
-  TZCLTreeListNode* clientNode = formNode->AddChild({u"Client"});
-  clientNode->Data = Client;
-  TZCLTreeListNode* boxNode = clientNode->AddChild({u"Box"});
-  boxNode->Data = box;
+  TZCLTreeListNode* clientNode = Node(Node(tree->GetRootNode(), Form), Client);
+  TZCLTreeListNode* boxNode = Node(clientNode, box);
   auto stored = [](TZSEControl* C) {
     const TRect m = C->GetPlaceInfo()->GetMargins()->GetValue();
     const TSize size = C->GetPlaceInfo()->GetSize()->GetValue();
@@ -175,8 +172,7 @@ TEST_F(HelpersTest, ACloneAndADroppedControlStoreTheSameAtEveryDpi) {
     ASSERT_EQ(knob->GetCurrentDpi(), dpi);
     auto* clone = dynamic_cast<TZSEPanel*>(TZEPHSECloneHelper::Clone(knob));
     ASSERT_NE(clone, nullptr);
-    TZCLTreeListNode* knobNode = clientNode->AddChild({u"Knob"});
-    knobNode->Data = knob;
+    TZCLTreeListNode* knobNode = Node(clientNode, knob);
     TZEPHSEDragDropHelper::Drop(knobNode, boxNode, 2);
     ASSERT_EQ(knob->GetParent(), box);
     if (dpi == 96) {
