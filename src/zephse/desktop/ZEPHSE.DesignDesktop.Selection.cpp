@@ -108,10 +108,8 @@ TZEPHSEDesignDesktopDragHelper::TControlAdapter::TControlAdapter(TZEPHSEDesignDe
                                                                   TZSEControl* AControl)
     : TAdapter(ADesktop), FKind(AKind), FControl(AControl), FPlaceInfo(Create<TZSEPlaceInfo>()) {
   FPlaceInfo->Assign(FControl->GetPlaceInfo());
-  FStartBounds = FControl->GetBounds();
-  FStartRect = FStartBounds;
-  if (TZSECustomVisualItem* parent = FControl->GetParent())
-    FStartRect.Offset(-parent->GetBounds().Left, -parent->GetBounds().Top);
+  FStartPlace = TZSEPlaceHelper::SkinRect(FControl);
+  FStartRect = TZSEPlaceHelper::SkinRectInParent(FControl);
 }
 
 TZEPHSEDesignDesktopDragHelper::TControlAdapter::~TControlAdapter() { Free(FPlaceInfo); }
@@ -126,50 +124,37 @@ Integer TZEPHSEDesignDesktopDragHelper::TControlAdapter::Snap(Integer From, Inte
 }
 
 void TZEPHSEDesignDesktopDragHelper::TControlAdapter::Apply(Integer DX, Integer DY) {
+  // The mouse moves in desktop pixels; everything else is in skin pixels, as the place info is
+  // stored, so that a move stores the same at every zoom.
   const Integer zoom = FDesktop->GetZoomDPI();
   DX = UnscaleByDPI(DX, zoom);
   DY = UnscaleByDPI(DY, zoom);
   if (FDesktop->GetOptions().SnapElementsToGuidelines) {
-    // The start rectangle is in the control's pixels: positions compare in skin pixels.
-    const Integer dpi = FControl->GetCurrentDpi();
-    const TRect r(UnscaleByDPI(FStartRect.Left, dpi), UnscaleByDPI(FStartRect.Top, dpi),
-                  UnscaleByDPI(FStartRect.Right, dpi), UnscaleByDPI(FStartRect.Bottom, dpi));
-    Integer sx = Snap(r.Left + DX, DX, true);
-    if (sx == 0) sx = Snap(r.Right + DX, DX, true);
-    Integer sy = Snap(r.Top + DY, DY, false);
-    if (sy == 0) sy = Snap(r.Bottom + DY, DY, false);
+    Integer sx = Snap(FStartRect.Left + DX, DX, true);
+    if (sx == 0) sx = Snap(FStartRect.Right + DX, DX, true);
+    Integer sy = Snap(FStartRect.Top + DY, DY, false);
+    if (sy == 0) sy = Snap(FStartRect.Bottom + DY, DY, false);
     DX += sx;
     DY += sy;
   }
   if (DX == 0 && DY == 0) return;
-  const TZSESizeLimits limits = FControl->GetSizeLimits();
-  const Integer dpi = FControl->GetCurrentDpi();
-  // The limits are in the control's pixels; the copied place info is at 96 DPI.
-  TZSESizeLimits limits96{UnscaleByDPI(limits.MinWidth, dpi), UnscaleByDPI(limits.MinHeight, dpi),
-                          UnscaleByDPI(limits.MaxWidth, dpi), UnscaleByDPI(limits.MaxHeight, dpi)};
+  const TZSESizeLimits limits = TZSEPlaceHelper::SkinLimits(FControl);
   const Integer w = FPlaceInfo->GetSize()->GetWidth(), h = FPlaceInfo->GetSize()->GetHeight();
   Integer left = 0, top = 0, width = 0, height = 0;
   if (FKind == dkMove || IsLeftEdgeKind(FKind)) left = DX;
   if (FKind == dkMove || IsTopEdgeKind(FKind)) top = DY;
   if (IsLeftEdgeKind(FKind)) {
-    left = w - ClampWidth(limits96, w - DX);
+    left = w - ClampWidth(limits, w - DX);
     width = -left;
   }
   if (IsTopEdgeKind(FKind)) {
-    top = h - ClampHeight(limits96, h - DY);
+    top = h - ClampHeight(limits, h - DY);
     height = -top;
   }
   if (IsRightEdgeKind(FKind)) width = DX;
   if (IsBottomEdgeKind(FKind)) height = DY;
-  const TPoint topLeft(FStartBounds.Left + ScaleByDPI(left, dpi), FStartBounds.Top + ScaleByDPI(top, dpi));
-  const TSize size(FStartBounds.Width() + ScaleByDPI(width, dpi), FStartBounds.Height() + ScaleByDPI(height, dpi));
-  TRect parent;
-  IPtr<IZSEControlContainer> container;
-  if (FControl->GetParent() && Supports(static_cast<TObject*>(FControl->GetParent()), container))
-    parent = container->GetControlsArea();
-  else if (FControl->GetParent())
-    parent = FControl->GetParent()->GetBounds();
-  TZSEPlaceHelper::Derive(FControl->GetPlaceInfo(), parent, topLeft, size, limits, dpi);
+  TZSEPlaceHelper::DeriveSkin(FControl, TPoint(FStartPlace.Left + left, FStartPlace.Top + top),
+                              TSize(FStartPlace.Width() + width, FStartPlace.Height() + height));
   if (FDesktop->HandleAllocated()) FDesktop->Update();
 }
 

@@ -688,12 +688,19 @@ bool TZEPHSEDesignDesktop::GetSelectionGeometry(TZEPHSESelectionGeometry& Geomet
     Geometry.ZOrder = item->GetZOrder();
   } else if (auto* form = ZCLCachedCast<TZSEBaseForm>(FSelected); form && !ZCLCachedCast<TZSEScene>(form)) {
     Geometry.Element = Geometry.Parent = Geometry.Relative = form->GetClientRect();
-    return true;
   } else {
     return false;
   }
   Geometry.Relative = Geometry.Element;
   Geometry.Relative.Offset(-Geometry.Parent.Left, -Geometry.Parent.Top);
+  if (auto* control = ZCLCachedCast<TZSEControl>(FSelected)) {
+    Geometry.Skin = TZSEPlaceHelper::SkinRectInParent(control);
+  } else {
+    const TRect& r = Geometry.Relative;
+    const TPoint tl(UnscaleByDPI(r.Left, FZoomDPI), UnscaleByDPI(r.Top, FZoomDPI));
+    Geometry.Skin =
+        TRect(tl.X, tl.Y, tl.X + UnscaleByDPI(r.Width(), FZoomDPI), tl.Y + UnscaleByDPI(r.Height(), FZoomDPI));
+  }
   return true;
 }
 
@@ -1020,9 +1027,8 @@ void TZEPHSEDesignDesktop::UpdateRulers() {
   horz->SetRange(h.X, GetClientWidth() - h.X);
   vert->SetRange(v.Y, GetClientHeight() - v.Y);
   // Skin pixels, as the mouse position: the ruler applies the zoom itself.
-  auto unzoom = [this](Integer Value) { return UnscaleByDPI(Value, FZoomDPI); };
-  horz->SetHighlight(framed ? unzoom(g.Relative.Left) : 0, framed ? unzoom(g.Relative.Width()) : 0);
-  vert->SetHighlight(framed ? unzoom(g.Relative.Top) : 0, framed ? unzoom(g.Relative.Height()) : 0);
+  horz->SetHighlight(framed ? g.Skin.Left : 0, framed ? g.Skin.Width() : 0);
+  vert->SetHighlight(framed ? g.Skin.Top : 0, framed ? g.Skin.Height() : 0);
   TPoint cursor;
   GetCursorPos(cursor);
   const TPoint p = ScreenToClient(cursor);

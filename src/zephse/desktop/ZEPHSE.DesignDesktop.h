@@ -70,6 +70,9 @@ struct TZEPHSESelectionGeometry {
   TRect Element;
   TRect Parent;
   TRect Relative;  // Element moved back by Parent's top-left
+  // Relative in skin pixels (96 DPI), the numbers the user reads and types at any zoom: a control's
+  // from its place info, another element's with each extent converted once.
+  TRect Skin;
   Integer ZOrder = 0;
 };
 
@@ -465,8 +468,9 @@ class TZEPHSEDesignDesktopDragHelper::TControlAdapter : public TAdapter {
   Byte FKind;
   TZSEControl* FControl;
   class TZSEPlaceInfo* FPlaceInfo;  // owned copy
-  TRect FStartBounds;
-  TRect FStartRect;  // relative to the parent
+  // In skin pixels: the control in its parent's area, and relative to the parent (for snapping).
+  TRect FStartPlace;
+  TRect FStartRect;
 };
 
 class TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter : public TAdapter {

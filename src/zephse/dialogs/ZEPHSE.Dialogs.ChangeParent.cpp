@@ -1,6 +1,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 
 #include "zse/controls/ZSE.Controls.h"
+#include "zeph/core/ZEPH.Core.Background.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -91,7 +92,9 @@ void TZEPHSEParentPropertyLayoutItemAdapter::SetParent(TObject* Candidate) {
 
 TZEPHSEParentEditorForm::TZEPHSEParentEditorForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
   SetUpDialog(this, u"ZEPHSEParentEditorForm", u"Change Parent...", poMainFormCenter, 383, 439);
-  tvParents = PlaceControl<TZCLTreeList>(this, this, u"tvParents", 8, 8, 367, 388);
+  Background = PlaceAligned<TZEPHBackground>(this, this, u"Background", 0, 0, 383, 439, alClient);
+  Background->SetShowCaption(false);
+  tvParents = PlaceAligned<TZCLTreeList>(this, Background, u"tvParents", 10, 10, 363, 377, alClient);
   tvParents->GetColumns()->Add(u"");
   tvParents->GetOptionsView()->GetColumns()->SetVisible(false);
   tvParents->GetOptionsView()->GetColumns()->SetAutoWidth(true);
@@ -100,8 +103,10 @@ TZEPHSEParentEditorForm::TZEPHSEParentEditorForm(TComponent* AOwner) : TZCLLocal
   tvParents->GetSubClass()->OnNodeDblClicked = {this, &TZEPHSEParentEditorForm::NodeDblClicked};
   tvParents->GetSubClass()->OnGetNodeCellStyle = {this, &TZEPHSEParentEditorForm::GetNodeCellStyle};
   tvParents->OnKeyDown = {this, &TZEPHSEParentEditorForm::TreeKeyDown};
-  btnOk = PlaceDialogButton(this, this, u"btnOk", 189, 406, 90, 25, u"OK", mrOk);
-  btnCancel = PlaceDialogButton(this, this, u"btnCancel", 285, 406, 90, 25, u"Cancel", mrCancel);
+  // The background's footer lines the buttons up from the right: Cancel outermost, OK beside it.
+  btnCancel = PlaceDialogButton(this, Background, u"btnCancel", 283, 404, 90, 25, u"Cancel", mrCancel);
+  btnOk = PlaceDialogButton(this, Background, u"btnOk", 188, 404, 90, 25, u"OK", mrOk);
+  SetActiveControl(tvParents);
 }
 
 bool TZEPHSEParentEditorForm::Execute(TObject* Element, HWND OwnerWindow) {

@@ -9,6 +9,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zse/controls/ZSE.Controls.Forward.h"
 #include "zse/engine/ZSE.Engine.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // What the dialog asks of the element, by its kind.
 struct IZEPHSEParentPropertyCustomAdapter : virtual IInterface {
@@ -78,6 +79,7 @@ class TZEPHSEParentEditorForm : public TZCLLocalizableForm {
   void GetNodeCellStyle(TObject* Sender, TZCLTreeListNode* Node, TZCLTreeListColumn* Column, TFontStyles& Styles,
                         TAlignment& Alignment);
 
+  TZEPHBackground* Background;
   TZCLTreeList* tvParents;
   TZCLButton* btnOk;
   TZCLButton* btnCancel;

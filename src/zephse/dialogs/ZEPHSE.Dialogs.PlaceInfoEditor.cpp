@@ -116,15 +116,14 @@ void TZEPHSEPlaceInfoEditorForm::Load(TZSEControl* Control) {
   FNaturalSize = skin->IsEmpty() ? TSize()
                                  : TSize(UnscaleByDPI(skin->GetFrameWidth(), Control->GetCurrentDpi()),
                                          UnscaleByDPI(skin->GetFrameHeight(), Control->GetCurrentDpi()));
-  IPtr<IZSEControlContainer> container;
-  Supports(static_cast<TObject*>(Control->GetParent()), container);
-  FContainer = container ? container->GetControlsArea() : Control->GetParent()->GetBounds();
+  // Skin pixels throughout, as the place info stores them: the control is laid out at the
+  // desktop's zoom.
+  FContainer = TZSEPlaceHelper::SkinArea(Control);
   TZSEPlaceInfo* info = Control->GetPlaceInfo();
   const TAnchors anchors = info->GetAnchors();
   const TRect margins = info->GetMargins()->GetValue();
-  const TRect bounds = Control->GetBounds();
-  const Integer present[4] = {bounds.Left - FContainer.Left, bounds.Top - FContainer.Top,
-                              FContainer.Right - bounds.Right, FContainer.Bottom - bounds.Bottom};
+  const TRect place = TZSEPlaceHelper::SkinRect(Control);
+  const Integer present[4] = {place.Left, place.Top, FContainer.Right - place.Right, FContainer.Bottom - place.Bottom};
   const Integer stored[4] = {margins.Left, margins.Top, margins.Right, margins.Bottom};
   for (Integer i = 0; i < 4; ++i) {
     const bool on = anchors.Contains(Sides[i]);
@@ -138,8 +137,10 @@ void TZEPHSEPlaceInfoEditorForm::Load(TZSEControl* Control) {
   FCanHeight = !(limits.MaxHeight > 0 && limits.MinHeight >= limits.MaxHeight);
   FSaved->Assign(info);
   FSavedZOrder = Control->GetZOrder();
-  seWidth->SetValue(bounds.Width());
-  seHeight->SetValue(bounds.Height());
+  seWidth->SetValue(place.Width());
+  seHeight->SetValue(place.Height());
+  IPtr<IZSEControlContainer> container;
+  Supports(static_cast<TObject*>(Control->GetParent()), container);
   const Integer siblings = container ? static_cast<Integer>(container->GetControls().size()) : 1;
   seZOrder->GetOptionsValue()->SetMaxValue(std::max(0, siblings - 1));
   seZOrder->SetValue(FSavedZOrder);
@@ -234,8 +235,7 @@ TRect TZEPHSEPlaceInfoEditorForm::PreviewRect() {
   const TSize scratch = FScratch->GetSize()->GetValue();
   if (!FCanWidth) limits.MinWidth = limits.MaxWidth = scratch.cx;
   if (!FCanHeight) limits.MinHeight = limits.MaxHeight = scratch.cy;
-  TRect r = TZSEPlaceHelper::Place(FContainer, anchors, FScratch->GetMargins()->GetValue(), scratch, limits, 96);
-  r.Offset(-FContainer.Left, -FContainer.Top);
+  const TRect r = TZSEPlaceHelper::Place(FContainer, anchors, FScratch->GetMargins()->GetValue(), scratch, limits, 96);
   const Integer cw = std::max(1, FContainer.Width()), ch = std::max(1, FContainer.Height());
   const Integer pw = pbPreview->GetWidth(), ph = pbPreview->GetHeight();
   return TRect(r.Left * pw / cw, r.Top * ph / ch, r.Right * pw / cw, r.Bottom * ph / ch);

@@ -67,7 +67,7 @@ class TZEPHSEPlaceInfoEditorForm : public TZCLLocalizableForm {
   TZCLButton* btnOk;
   TZCLButton* btnReset;
   TZSEControl* FControl = nullptr;
-  TRect FContainer;
+  TRect FContainer;  // the parent's area in skin pixels, at (0, 0)
   TSize FNaturalSize;
   bool FCanWidth = true;
   bool FCanHeight = true;

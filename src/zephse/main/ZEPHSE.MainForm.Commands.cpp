@@ -108,13 +108,6 @@ Integer LayoutClassOfTag(NativeInt Tag) { return Tag == 1 ? 1 : Tag == 2 ? 0 : I
 
 Integer AppearanceMode() { return TZCLApplication::IsDarkMode() ? 1 : 0; }
 
-TRect ControlsAreaOf(TZSEControl* Control) {
-  IPtr<IZSEControlContainer> container;
-  if (Control->GetParent() && Supports(static_cast<TObject*>(Control->GetParent()), container))
-    return container->GetControlsArea();
-  return Control->GetParent() ? Control->GetParent()->GetBounds() : TRect();
-}
-
 }  // namespace
 
 // ---- construction -----------------------------------------------------------------------------
@@ -939,12 +932,12 @@ void TZEPHSEMainCommands::CloneClick(TObject*) {
 void TZEPHSEMainCommands::MakeVisibleClick(TObject*) {
   auto* control = dynamic_cast<TZSEControl*>(Selection());
   if (!control || !control->GetParent()) return;
-  const TRect area = ControlsAreaOf(control);
-  const TRect b = control->GetBounds();
+  // In skin pixels, as the place info stores them, whatever the zoom.
+  const TRect area = TZSEPlaceHelper::SkinArea(control);
+  const TRect b = TZSEPlaceHelper::SkinRect(control);
   const TPoint at(std::max(area.Left, std::min(b.Left, area.Right - b.Width())),
                   std::max(area.Top, std::min(b.Top, area.Bottom - b.Height())));
-  TZSEPlaceHelper::Derive(control->GetPlaceInfo(), area, at, TSize(b.Width(), b.Height()), control->GetSizeLimits(),
-                          control->GetCurrentDpi());
+  TZSEPlaceHelper::DeriveSkin(control, at, TSize(b.Width(), b.Height()));
   if (FParts.DesignDesktop) FParts.DesignDesktop->UpdateSelection();
 }
 
@@ -1028,9 +1021,7 @@ void TZEPHSEMainCommands::DesktopPlaceInfo(TObject*) {
   TZEPHSESelectionGeometry g;
   const bool has = FParts.DesignDesktop && FParts.DesignDesktop->GetSelectionGeometry(g);
   // The desktop shows the skin zoomed; the user reads and types skin pixels.
-  const Integer dpi = FParts.DesignDesktop ? FParts.DesignDesktop->GetDesignDpi() : 96;
-  auto unzoom = [dpi](Integer V) { return MulDiv(V, 96, dpi); };
-  const TRect r(unzoom(g.Relative.Left), unzoom(g.Relative.Top), unzoom(g.Relative.Right), unzoom(g.Relative.Bottom));
+  const TRect& r = g.Skin;
   if (FParts.lbPlace)
     FParts.lbPlace->SetCaption(has ? Format(u"%d,%d %d,%d", {r.Left, r.Top, r.Right, r.Bottom}) : String(u"-"));
   if (FParts.lbSize) FParts.lbSize->SetCaption(has ? Format(u"%d,%d", {r.Width(), r.Height()}) : String(u"-"));

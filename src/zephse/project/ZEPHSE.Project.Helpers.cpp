@@ -33,12 +33,6 @@ bool AcceptsParent(TZSEControl* Control, TObject* Parent) {
   return true;
 }
 
-TRect ControlsArea(TZSECustomVisualItem* Parent) {
-  IPtr<IZSEControlContainer> container;
-  if (Parent && Supports(static_cast<TObject*>(Parent), container)) return container->GetControlsArea();
-  return Parent ? Parent->GetBounds() : TRect();
-}
-
 }  // namespace
 
 // ---- layout ----
@@ -120,16 +114,15 @@ TComponent* TZEPHSECloneHelper::Clone(TObject* Element, bool Offset) {
     TObjectHolder<TZSEControl> clone(control->ClassType()->Create<TZSEControl>(static_cast<TComponent*>(manager)));
     clone->SetName(manager->GenerateUniqueName(control->GetName()));
     clone->SetParent(control->GetParent());
-    const TRect area = ControlsArea(control->GetParent());
-    const Integer dpi = control->GetCurrentDpi();
-    const Integer shift = Offset ? ScaleByDPI(8, dpi) : 0;
-    const TPoint at(control->GetBounds().Left + shift, control->GetBounds().Top + shift);
-    const TSize size(control->GetBounds().Width(), control->GetBounds().Height());
-    TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, control->GetSizeLimits(), dpi);
+    // In skin pixels, as the place info stores them, whatever the zoom.
+    const TRect place = TZSEPlaceHelper::SkinRect(control);
+    const Integer shift = Offset ? 8 : 0;
+    const TPoint at(place.Left + shift, place.Top + shift);
+    const TSize size(place.Width(), place.Height());
     if (control->GetParent()) clone->SetZOrder(control->GetZOrder() + 1);
     copy(control, clone.Get());
-    // The copied place info put the clone on the original: it goes back to its own place.
-    TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, clone->GetSizeLimits(), dpi);
+    // The copied place info put the clone on the original: it goes to its own place.
+    TZSEPlaceHelper::DeriveSkin(clone.Get(), at, size);
     return clone.Release();
   }
   auto* item = static_cast<TZSELayoutCustomItem*>(Element);
@@ -193,14 +186,20 @@ void TZEPHSEDragDropHelper::Drop(TZCLTreeListNode* Dragged, TZCLTreeListNode* Ta
   if (auto* control = dynamic_cast<TZSEControl*>(ElementOf(Dragged))) {
     if (parent != Dragged->GetParent() && AcceptsParent(control, p)) {
       // A placed control stays where it is on the form, as a move on the desktop leaves it: its
-      // place is counted from the new parent's controls area from now on.
+      // place is counted from the new parent's controls area from now on. In skin pixels, as the
+      // place info stores them: only the step between the two areas is converted from the zoom.
       const bool placed = control->GetParent() != nullptr;
-      const TRect bounds = control->GetBounds();
+      const TRect place = TZSEPlaceHelper::SkinRect(control);
+      const TRect from = TZSEPlaceHelper::ParentArea(control);
       control->SetParent(static_cast<TZSECustomVisualItem*>(p));
-      if (placed)
-        TZSEPlaceHelper::Derive(control->GetPlaceInfo(), ControlsArea(control->GetParent()), bounds.TopLeft(),
-                                TSize(bounds.Width(), bounds.Height()), control->GetSizeLimits(),
-                                control->GetCurrentDpi());
+      if (placed) {
+        const TRect to = TZSEPlaceHelper::ParentArea(control);
+        const Integer dpi = control->GetCurrentDpi();
+        TZSEPlaceHelper::DeriveSkin(control,
+                                    TPoint(place.Left + UnscaleByDPI(from.Left - to.Left, dpi),
+                                           place.Top + UnscaleByDPI(from.Top - to.Top, dpi)),
+                                    TSize(place.Width(), place.Height()));
+      }
     }
     if (auto* target = dynamic_cast<TZSEControl*>(t)) {
       IPtr<IZSEControlContainer> container;

@@ -115,6 +115,46 @@ void TZSEPlaceHelper::Derive(TZSEPlaceInfo* Info, const TRect& Parent, const TPo
   Info->EndUpdate();
 }
 
+TRect TZSEPlaceHelper::ParentArea(TZSEControl* Control) {
+  TZSECustomVisualItem* parent = Control->GetParent();
+  if (!parent) return TRect();
+  IPtr<IZSEControlContainer> container;
+  return Supports(static_cast<TObject*>(parent), container) ? container->GetControlsArea() : parent->GetBounds();
+}
+
+TRect TZSEPlaceHelper::SkinArea(TZSEControl* Control) {
+  const TRect area = ParentArea(Control);
+  const Integer dpi = Control->GetCurrentDpi();
+  return TRect(0, 0, UnscaleByDPI(area.Width(), dpi), UnscaleByDPI(area.Height(), dpi));
+}
+
+TZSESizeLimits TZSEPlaceHelper::SkinLimits(TZSEControl* Control) {
+  const TZSESizeLimits l = Control->GetSizeLimits();
+  const Integer dpi = Control->GetCurrentDpi();
+  return {UnscaleByDPI(l.MinWidth, dpi), UnscaleByDPI(l.MinHeight, dpi), UnscaleByDPI(l.MaxWidth, dpi),
+          UnscaleByDPI(l.MaxHeight, dpi)};
+}
+
+TRect TZSEPlaceHelper::SkinRect(TZSEControl* Control) {
+  TZSEPlaceInfo* info = Control->GetPlaceInfo();
+  return Place(SkinArea(Control), info->GetAnchors(), info->GetMargins()->GetValue(), info->GetSize()->GetValue(),
+               SkinLimits(Control), 96);
+}
+
+TRect TZSEPlaceHelper::SkinRectInParent(TZSEControl* Control) {
+  TRect r = SkinRect(Control);
+  if (TZSECustomVisualItem* parent = Control->GetParent()) {
+    const TRect area = ParentArea(Control), bounds = parent->GetBounds();
+    const Integer dpi = Control->GetCurrentDpi();
+    r.Offset(UnscaleByDPI(area.Left - bounds.Left, dpi), UnscaleByDPI(area.Top - bounds.Top, dpi));
+  }
+  return r;
+}
+
+void TZSEPlaceHelper::DeriveSkin(TZSEControl* Control, const TPoint& TopLeft, const TSize& Size) {
+  Derive(Control->GetPlaceInfo(), SkinArea(Control), TopLeft, Size, SkinLimits(Control), 96);
+}
+
 // ---- resource walk -----------------------------------------------------------------------------
 
 void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLResource*)>& Proc, bool Recursive,

@@ -93,6 +93,24 @@ class TZSEPlaceHelper {
   // The place info that puts a control of Size at TopLeft inside Parent (anchors unchanged).
   static void Derive(TZSEPlaceInfo* Info, const TRect& Parent, const TPoint& TopLeft, TSize Size,
                      const TZSESizeLimits& Limits, Integer Dpi);
+
+  // The designer's side. The place info is stored at 96 DPI (skin pixels) while a control is laid
+  // out at its own DPI (the desktop's zoom in design): a place read back from the bounds would be
+  // rounded edge by edge, so the designer reads and writes skin pixels through these, and only the
+  // parent's area is converted, once.
+  // Where Control's parent lays out its controls, in Control's pixels: its controls area, or its
+  // bounds when it is no container; empty without a parent.
+  static TRect ParentArea(TZSEControl* Control);
+  // The parent's area in skin pixels, at (0, 0).
+  static TRect SkinArea(TZSEControl* Control);
+  static TZSESizeLimits SkinLimits(TZSEControl* Control);
+  // Control's rectangle in skin pixels relative to its parent's area, as its place info puts it
+  // there.
+  static TRect SkinRect(TZSEControl* Control);
+  // SkinRect relative to the parent's bounds, which may lie round its area.
+  static TRect SkinRectInParent(TZSEControl* Control);
+  // Derive in skin pixels: TopLeft relative to the parent's area.
+  static void DeriveSkin(TZSEControl* Control, const TPoint& TopLeft, const TSize& Size);
 };
 
 // Stores the place info as the attributes "anchors" (0 or 1 per side, left, top, right, bottom),

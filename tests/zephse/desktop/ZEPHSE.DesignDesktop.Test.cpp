@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,12 +15,14 @@
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "support/HeadlessFixture.h"
+#include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.ImgList.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
@@ -1281,16 +1285,22 @@ class TRecordingRuler : public TCustomControl, public IZEPHSERuler {
   std::pair<Integer, Integer> Range, Highlight;
 };
 
+// A recording ruler on Host at R, linked to Desktop as its horizontal or vertical ruler.
+TRecordingRuler* LinkRuler(TForm* Host, TZEPHSEDesignDesktop* Desktop, const TRect& R, bool Horizontal) {
+  auto* ruler = ::Create<TRecordingRuler>(Host);
+  ruler->SetParent(Host);
+  ruler->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  if (Horizontal)
+    Desktop->SetRulerHorz(ruler);
+  else
+    Desktop->SetRulerVert(ruler);
+  return ruler;
+}
+
 TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
   Desktop->SetBounds(20, 20, 480, 280);
-  auto* horz = ::Create<TRecordingRuler>(Host);
-  horz->SetParent(Host);
-  horz->SetBounds(20, 0, 480, 20);
-  auto* vert = ::Create<TRecordingRuler>(Host);
-  vert->SetParent(Host);
-  vert->SetBounds(0, 20, 20, 280);
-  Desktop->SetRulerHorz(horz);
-  Desktop->SetRulerVert(vert);
+  TRecordingRuler* horz = LinkRuler(Host, Desktop, TRect(20, 0, 500, 20), true);
+  TRecordingRuler* vert = LinkRuler(Host, Desktop, TRect(0, 20, 20, 300), false);
   MakeScene();
   Desktop->SetZoomFactor(200);
   Desktop->Select(Control);
@@ -1321,6 +1331,83 @@ TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
   TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->GetItem(0);
   EXPECT_FALSE(g->GetVertical());
   EXPECT_EQ(g->ScreenCoordinate(), 60);
+  Desktop->SetRulerHorz(nullptr);
+  Desktop->SetRulerVert(nullptr);
+}
+
+// Moving, sizing, nudging and snapping store the same place at every zoom, and the rulers show
+// the same numbers: the mouse moves in desktop pixels, converted once, and the control's place is
+// read from its place info, not back from its zoomed bounds edge by edge. An odd place, which
+// 150 % does not scale to whole pixels.
+TEST_F(DesktopTest, DragsAndNudgesStoreTheSamePlaceAtEveryZoom) {
+  TRecordingRuler* horz = LinkRuler(Host, Desktop, TRect(500, 0, 600, 20), true);
+  TRecordingRuler* vert = LinkRuler(Host, Desktop, TRect(500, 20, 520, 120), false);
+  MakeScene();
+  Desktop->Select(Control);
+  // Positions count from the container at the form's origin.
+  Desktop->CurrentGuidelines()->Add(0, true)->SetPosition(50);
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  // A drag by (DX, DY) skin pixels: the desktop pixels the mouse moves at the zoom.
+  auto mouse = [&](Byte Kind, Integer DX, Integer DY) {
+    const Integer dpi = Desktop->GetZoomDPI();
+    drag->BeginControlDrag(TPoint(100, 100), Kind, Control, true);
+    drag->DragTo(TPoint(100 + ScaleByDPI(DX, dpi), 100 + ScaleByDPI(DY, dpi)));
+    drag->EndDrag();
+  };
+  struct {
+    const char* What;
+    bool Snap;
+    std::function<void()> Run;
+    const char* At100;  // margins, size
+  } steps[] = {
+      {"nudge", false,
+       [&] {
+         Desktop->ProcessKey(VK_RIGHT, TShiftState{ssCtrl});
+         Desktop->ProcessKey(VK_RIGHT, TShiftState{});
+         Desktop->ProcessKey(VK_DOWN, TShiftState{});
+       },
+       "17,22,150,57 33x21"},
+      {"size by keys", false,
+       [&] {
+         Desktop->ProcessKey(VK_RIGHT, TShiftState{ssShift});
+         Desktop->ProcessKey(VK_DOWN, TShiftState{ssShift});
+       },
+       "11,21,155,57 34x22"},
+      {"move by mouse", false, [&] { mouse(dkMove, 7, 3); }, "18,24,149,55 33x21"},
+      {"size the left edge by mouse", false, [&] { mouse(dkLeft, -5, 0); }, "6,21,156,58 38x21"},
+      {"snap the right edge", true, [&] { mouse(dkMove, 1, 0); }, "17,21,150,58 33x21"},
+  };
+  auto stored = [&] {
+    TZSEPlaceInfo* info = Control->GetPlaceInfo();
+    const TRect m = info->GetMargins()->GetValue();
+    const TSize size = info->GetSize()->GetValue();
+    return Format(u"%d,%d,%d,%d %dx%d", {m.Left, m.Top, m.Right, m.Bottom, size.cx, size.cy});
+  };
+  std::vector<String> at100;
+  for (Integer zoom : {100, 150, 200}) {
+    Desktop->SetZoomFactor(zoom);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      SCOPED_TRACE(std::string(steps[i].What) + " at " + std::to_string(zoom) + " %");
+      Control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+      Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(11, 21, 0, 0));
+      Control->GetPlaceInfo()->GetSize()->SetValue(TSize(33, 21));
+      Desktop->SetSnapElementsToGuidelines(steps[i].Snap);
+      steps[i].Run();
+      Headless::RunUntilIdle();
+      if (zoom == 100) {
+        at100.push_back(stored());
+        EXPECT_EQ(at100.back(), UTF8ToString(steps[i].At100));
+      } else {
+        EXPECT_EQ(stored(), at100[i]);
+      }
+      // The rulers mark the control where its place info puts it, in skin pixels.
+      Desktop->UpdateSelection();
+      const TRect m = Control->GetPlaceInfo()->GetMargins()->GetValue();
+      const TSize size = Control->GetPlaceInfo()->GetSize()->GetValue();
+      EXPECT_EQ(horz->Highlight, std::make_pair(m.Left, size.cx));
+      EXPECT_EQ(vert->Highlight, std::make_pair(m.Top, size.cy));
+    }
+  }
   Desktop->SetRulerHorz(nullptr);
   Desktop->SetRulerVert(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "zeph/core/ZEPH.Core.Background.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
@@ -94,6 +95,35 @@ TEST_F(ChangeParentTest, AControlIsOfferedTheContainersOutsideItsOwnSubtree) {
   TDialogDriver same({[](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
   EXPECT_TRUE(TZEPHSEParentEditorForm::Execute(P));
   EXPECT_EQ(P->GetParent(), Q);
+}
+
+// The tree lies on the dialog's background panel, which has no caption, and the panel's footer
+// lines up the buttons from the right: Cancel outermost, OK beside it, both below the tree.
+TEST_F(ChangeParentTest, TheTreeLiesOnTheBackgroundAndTheButtonsInItsFooter) {
+  TDialogDriver driver({[](TCustomForm* form) {
+    TZEPHSEParentEditorForm* d = Dialog(form);
+    auto* background = dynamic_cast<TZEPHBackground*>(form->FindComponent(u"Background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->GetAlign(), alClient);
+    EXPECT_FALSE(background->GetShowCaption());
+    EXPECT_TRUE(background->GetShowFooter());
+    EXPECT_EQ(d->GetTree()->GetParent(), background);
+    auto* ok = d->GetOkButton();
+    auto* cancel = static_cast<TControl*>(form->FindComponent(u"btnCancel"));
+    TZEPHBackgroundControls* footer = background->GetFooterControls();
+    ASSERT_EQ(footer->GetCount(), 2);
+    EXPECT_EQ(footer->GetItem(0)->GetControl(), cancel);
+    EXPECT_EQ(footer->GetItem(1)->GetControl(), ok);
+    const TRect area = background->GetViewInfo().Footer;
+    for (TControl* button : {static_cast<TControl*>(ok), cancel}) {
+      EXPECT_TRUE(area.Contains(button->GetBoundsRect().TopLeft())) << StringToUTF8(button->GetName());
+      EXPECT_GE(button->GetTop(), d->GetTree()->GetTop() + d->GetTree()->GetHeight());
+    }
+    EXPECT_LT(ok->GetLeft(), cancel->GetLeft());
+    TDialogDriver::Key(VK_ESCAPE);
+  }});
+  EXPECT_FALSE(TZEPHSEParentEditorForm::Execute(P));
+  EXPECT_TRUE(driver.Done());
 }
 
 // A scene the skin did not create (the preview's main window, whose layout the skin fills) lists

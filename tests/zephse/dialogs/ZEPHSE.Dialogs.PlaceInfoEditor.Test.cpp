@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "rtl/RTL.Numbers.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
@@ -94,6 +95,39 @@ TEST_F(PlaceInfoEditorTest, OkWritesTheValuesAndResetWithoutATextureOnlyAnchors)
   EXPECT_EQ(control->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
   // The top margin is where the control stood below the container's top.
   EXPECT_EQ(control->GetBounds(), TRect(30, 250, 130, 290));
+}
+
+// The dialog reads and writes skin pixels, as the place info stores them, whatever the DPI the
+// control is laid out at (the desktop's zoom): OK with nothing edited stores the free sides'
+// present distances and the size, the same at every DPI, and the preview is the same.
+TEST_F(PlaceInfoEditorTest, OkWithoutAnEditStoresTheSameAtEveryDpi) {
+  auto text = [](const TRect& R) { return Format(u"%d,%d,%d,%d", {R.Left, R.Top, R.Right, R.Bottom}); };
+  // The margins and size stored, and the preview's rectangle.
+  auto run = [&](Integer Dpi) {
+    TZSEControl* control = Controls[0];
+    control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    control->GetPlaceInfo()->GetMargins()->SetValue(TRect(11, 21, 0, 0));
+    control->GetPlaceInfo()->GetSize()->SetValue(TSize(33, 21));
+    // A container of 401 x 301 skin pixels, laid out at Dpi.
+    Container->SetCurrentDpi(Dpi);
+    Container->SetBounds(TRect(0, 0, MulDiv(401, Dpi, 96), MulDiv(301, Dpi, 96)));
+    Headless::RunUntilIdle();
+    String preview;
+    TDialogDriver driver({[&](TCustomForm* form) {
+      TZEPHSEPlaceInfoEditorForm* d = Dialog(form);
+      EXPECT_EQ(d->GetWidthSpin()->GetValue(), Variant(33)) << Dpi;
+      EXPECT_EQ(d->GetMarginSpin(2)->GetValue(), Variant(401 - 11 - 33)) << Dpi;
+      preview = text(d->PreviewRect());
+      TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnOk")));
+    }});
+    EXPECT_TRUE(TZEPHSEPlaceInfoEditorForm::Execute(control));
+    EXPECT_TRUE(driver.Done());
+    const TSize size = control->GetPlaceInfo()->GetSize()->GetValue();
+    return text(control->GetPlaceInfo()->GetMargins()->GetValue()) + Format(u" %dx%d ", {size.cx, size.cy}) + preview;
+  };
+  const String at96 = run(96);
+  EXPECT_EQ(at96, u"11,21,357,259 33x21 4,7,16,14");
+  for (Integer dpi : {144, 192}) EXPECT_EQ(run(dpi), at96) << dpi;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "os/OS.Clipboard.h"
 #include "os/OS.Dialogs.h"
@@ -584,6 +587,116 @@ TEST_F(CommandsTest, PlaceLabelsShowTheSelectionsRectangleInItsParent) {
   Select(nullptr);
   Parts.DesignDesktop->UpdatePlaceInfo();
   for (TZCLLabel* label : {Parts.lbPlace, Parts.lbSize, Parts.lbZOrder}) EXPECT_EQ(label->GetCaption(), u"-");
+}
+
+// Every command that reads or writes a control's place does so in skin pixels, as the place info
+// stores them: at 150 % and 200 % each stores (and the status bar shows) what it does at 100 %. An
+// odd place, which 150 % does not scale to whole pixels, in the 200 x 100 scene.
+TEST_F(CommandsTest, PlaceCommandsStoreTheSameAtEveryZoom) {
+  MakeScene();
+  // The desktop lays a form out at the least size its layout asks for: the scene's own.
+  Container->GetSizeMinimal()->SetValue(TSize(200, 100));
+  auto* box = ::Create<TZSELayoutContainer>();
+  box->SetName(u"Box");
+  box->SetAlignment(laRight);
+  box->GetSizeMinimal()->SetValue(TSize(41, 41));
+  box->SetParent(Container);
+  auto* source = ::Create<TNotedControl>(nullptr);
+  source->SetName(u"Source");
+  source->GetPlaceInfo()->SetAnchors({akRight, akBottom});
+  source->GetPlaceInfo()->GetMargins()->SetValue(TRect(3, 5, 7, 9));
+  source->GetPlaceInfo()->GetSize()->SetValue(TSize(13, 11));
+  source->SetParent(Container);
+  auto text = [](TZSEControl* C) {
+    TZSEPlaceInfo* info = C->GetPlaceInfo();
+    const TRect m = info->GetMargins()->GetValue();
+    const TSize size = info->GetSize()->GetValue();
+    const TAnchors a = info->GetAnchors();
+    return Format(u"%s %d%d%d%d %d,%d,%d,%d %dx%d",
+                  {C->GetParent() ? C->GetParent()->GetName() : String(), Integer(a.Contains(akLeft)),
+                   Integer(a.Contains(akTop)), Integer(a.Contains(akRight)), Integer(a.Contains(akBottom)), m.Left,
+                   m.Top, m.Right, m.Bottom, size.cx, size.cy});
+  };
+  auto focusAndOk = [](TCustomForm* Form, TComponent* Parent) {
+    auto* tree = static_cast<TZCLTreeList*>(Form->FindComponent(u"tvParents"));
+    tree->SetFocusedNode(tree->GetRootNode()->FindNode(Parent, true));
+    TDialogDriver::Click(static_cast<TControl*>(Form->FindComponent(u"btnOk")));
+  };
+  struct TStep {
+    const char* What;
+    TRect Margins;  // the control's place before the step, anchored left and top, 33 x 21
+    std::function<String()> Run;
+    const char* At100;
+  };
+  const TStep steps[] = {
+      {"the status bar", TRect(11, 21, 0, 0),
+       [&] {
+         Parts.DesignDesktop->UpdatePlaceInfo();
+         return Parts.lbPlace->GetCaption() + u" " + Parts.lbSize->GetCaption();
+       },
+       "11,21 44,42 33,21"},
+      {"OK in the place info dialog", TRect(11, 21, 0, 0),
+       [&] {
+         TDialogDriver driver(
+             {[](TCustomForm* form) { TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnOk"))); }});
+         Commands->acEditPlaceInfo->Execute();
+         EXPECT_TRUE(driver.Done());
+         return text(Control);
+       },
+       "Client 1100 11,21,156,58 33x21"},
+      {"clone", TRect(11, 21, 0, 0),
+       [&] {
+         Commands->miClone->Click();
+         auto* clone = dynamic_cast<TZSEControl*>(Parts.DesignDesktop->GetSelected());
+         if (!clone || clone == Control) return String(u"no clone");
+         const String result = text(clone);
+         Commands->miDelete->Click();
+         return result;
+       },
+       "Client 1100 19,29,148,50 33x21"},
+      {"make visible", TRect(181, -7, 0, 0),
+       [&] {
+         Commands->miMakeVisible->Click();
+         return text(Control);
+       },
+       "Client 1100 167,0,0,79 33x21"},
+      {"change parent", TRect(11, 21, 0, 0),
+       [&] {
+         TDialogDriver driver({[&](TCustomForm* form) { focusAndOk(form, box); }});
+         Commands->miChangeParent->Click();
+         EXPECT_TRUE(driver.Done());
+         const String result = text(Control);
+         Control->SetParent(Container);
+         return result;
+       },
+       "Box 1100 11,21,0,0 33x21"},
+      {"paste with position", TRect(11, 21, 0, 0),
+       [&] {
+         TZEPHSEClipboard::CopyWithOptions(source, ZEPHSECopyPosition);
+         Commands->acPaste->Execute();
+         return text(Control);
+       },
+       "Client 0011 3,5,7,9 13x11"},
+  };
+  std::vector<String> at100;
+  for (Integer zoom : {100, 150, 200}) {
+    Parts.DesignDesktop->SetZoomFactor(zoom);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      SCOPED_TRACE(std::string(steps[i].What) + " at " + std::to_string(zoom) + " %");
+      Control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+      Control->GetPlaceInfo()->GetMargins()->SetValue(steps[i].Margins);
+      Control->GetPlaceInfo()->GetSize()->SetValue(TSize(33, 21));
+      Select(nullptr);
+      Select(Control);
+      const String result = steps[i].Run();
+      if (zoom == 100) {
+        at100.push_back(result);
+        EXPECT_EQ(result, UTF8ToString(steps[i].At100));
+      } else {
+        EXPECT_EQ(result, at100[i]);
+      }
+    }
+  }
 }
 
 TEST_F(CommandsTest, SnapshotWritesTheFormsAsPng) {

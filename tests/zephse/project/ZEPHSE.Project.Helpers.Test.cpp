@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "rtl/RTL.Numbers.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.Forms.h"
@@ -28,6 +31,12 @@ struct HelpersTest : ::testing::Test {
   void TearDown() override {
     SkinManager()->UnregisterForm(Form);
     Free(Form);
+  }
+  // A structure-tree node under Parent for Element, captioned with its name.
+  static TZCLTreeListNode* Node(TZCLTreeListNode* Parent, TComponent* Element) {
+    TZCLTreeListNode* node = Parent->AddChild({Element->GetName()});
+    node->Data = Element;
+    return node;
   }
   TZSEPanel* Control(const String& Name, TPoint At) {
     auto* c = Create<TZSEPanel>(SkinManager());
@@ -111,18 +120,13 @@ TEST_F(HelpersTest, TreeMovesKeepControlsAndItemsApart) {
   box->SetName(u"Box");
   box->SetParent(Form->GetLayout());
   TZCLTreeList* tree = Create<TZCLTreeList>(nullptr);
-  TZCLTreeListNode* formNode = tree->GetRootNode()->AddChild({u"Main"});
-  formNode->Data = Form;
-  TZCLTreeListNode* clientNode = formNode->AddChild({u"Client"});
-  clientNode->Data = Client;
-  TZCLTreeListNode* boxNode = formNode->AddChild({u"Box"});
-  boxNode->Data = box;
+  TZCLTreeListNode* formNode = Node(tree->GetRootNode(), Form);
+  TZCLTreeListNode* clientNode = Node(formNode, Client);
+  TZCLTreeListNode* boxNode = Node(formNode, box);
   std::vector<TZCLTreeListNode*> nodes;
   for (TComponent* c : {static_cast<TComponent*>(a), SkinManager()->FindComponent(u"B"),
-                        SkinManager()->FindComponent(u"C"), static_cast<TComponent*>(d)}) {
-    nodes.push_back(clientNode->AddChild({c->GetName()}));
-    nodes.back()->Data = c;
-  }
+                        SkinManager()->FindComponent(u"C"), static_cast<TComponent*>(d)})
+    nodes.push_back(Node(clientNode, c));
   // A control after a sibling three places on takes that sibling's index.
   ASSERT_TRUE(TZEPHSEDragDropHelper::CanDrop(nodes[0], nodes[3], 1));
   TZEPHSEDragDropHelper::Drop(nodes[0], nodes[3], 1);
@@ -137,6 +141,54 @@ TEST_F(HelpersTest, TreeMovesKeepControlsAndItemsApart) {
   EXPECT_TRUE(TZEPHSEDragDropHelper::CanDrop(boxNode, clientNode, 2));
   TZEPHSEDragDropHelper::Drop(boxNode, clientNode, 2);
   EXPECT_EQ(box->GetParentItem(), Client);
+  Free(tree);
+}
+
+// A clone and a control dropped into another container in the structure tree store the same place
+// whatever the DPI their form is laid out at (the desktop's zoom): an odd place, which 144 DPI does
+// not scale to whole pixels, counted in skin pixels from the place info.
+TEST_F(HelpersTest, ACloneAndADroppedControlStoreTheSameAtEveryDpi) {
+  auto* box = Create<TZSELayoutContainer>();
+  box->SetName(u"Box");
+  box->SetAlignment(laRight);
+  box->GetSizeMinimal()->SetValue(TSize(41, 41));
+  box->SetParent(Client);
+  TZCLTreeList* tree = Create<TZCLTreeList>(nullptr);
+  TZCLTreeListNode* clientNode = Node(Node(tree->GetRootNode(), Form), Client);
+  TZCLTreeListNode* boxNode = Node(clientNode, box);
+  auto stored = [](TZSEControl* C) {
+    const TRect m = C->GetPlaceInfo()->GetMargins()->GetValue();
+    const TSize size = C->GetPlaceInfo()->GetSize()->GetValue();
+    return std::vector<Integer>{m.Left, m.Top, m.Right, m.Bottom, size.cx, size.cy};
+  };
+  std::vector<Integer> clone96, drop96;
+  for (Integer dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    Form->GetLayout()->SetCurrentDpi(dpi);
+    Form->SetBounds(0, 0, MulDiv(300, dpi, 96), MulDiv(200, dpi, 96));
+    Form->FitLayout();
+    TZSEPanel* knob = Control(u"Knob", TPoint(11, 21));
+    knob->GetPlaceInfo()->GetSize()->SetValue(TSize(33, 21));
+    ASSERT_EQ(knob->GetCurrentDpi(), dpi);
+    auto* clone = dynamic_cast<TZSEPanel*>(TZEPHSECloneHelper::Clone(knob));
+    ASSERT_NE(clone, nullptr);
+    TZCLTreeListNode* knobNode = Node(clientNode, knob);
+    TZEPHSEDragDropHelper::Drop(knobNode, boxNode, 2);
+    ASSERT_EQ(knob->GetParent(), box);
+    if (dpi == 96) {
+      clone96 = stored(clone);
+      drop96 = stored(knob);
+      EXPECT_EQ(clone96, (std::vector<Integer>{19, 29, 248, 150, 33, 21}));
+      // Where it stood: 259 to the left of the box, which lies at the client's right.
+      EXPECT_EQ(drop96, (std::vector<Integer>{-248, 21, 256, 158, 33, 21}));
+    } else {
+      EXPECT_EQ(stored(clone), clone96);
+      EXPECT_EQ(stored(knob), drop96);
+    }
+    Free(knobNode);
+    Free(clone);
+    Free(knob);
+  }
   Free(tree);
 }
 

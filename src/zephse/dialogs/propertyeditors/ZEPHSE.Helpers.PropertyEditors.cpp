@@ -186,6 +186,13 @@ String TZEPHSESkinPixelsPropertyEditor::GetValue() {
   if (auto* place = dynamic_cast<TZSEControlPlaceInfo*>(Instance)) item = place->GetControl();
   const String value = TZCLPropertyEditor::GetValue();
   if (!item || value.empty()) return value;
+  // A placed control's extent comes from its place info, as the status bar's does.
+  auto* control = dynamic_cast<TZSEControl*>(item);
+  if (control && control->GetParent()) {
+    const TRect place = TZSEPlaceHelper::SkinRect(control);
+    const bool width = PropInfo->Name == u"Width" || PropInfo->Name == u"ActualWidth";
+    return IntToStr(width ? place.Width() : place.Height());
+  }
   return IntToStr(UnscaleByDPI(static_cast<Integer>(GetOrdProp(Instance, PropInfo)), item->GetCurrentDpi()));
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "rtl/RTL.Numbers.h"
 #include "zeph/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.Playlist.h"
@@ -251,6 +252,22 @@ TEST_F(CommandHelpersTest, PlaceInfoRunsOnlyForAControlWithAParent) {
   EXPECT_TRUE(TZEPHSEPlaceInfoPropertyEditor::Edit(Control));
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(120, 50));
+}
+
+// The inspector shows a placed control's extent in skin pixels as its place info puts it, whatever
+// the DPI it is laid out at (the desktop's zoom): a control stretched between margins of 11 in a
+// container 400 wide is 378 wide at every DPI, though 144 DPI rounds each margin up on the screen.
+TEST_F(CommandHelpersTest, TheInspectorShowsAPlacedControlsExtentInSkinPixelsAtEveryDpi) {
+  Control->GetPlaceInfo()->SetAnchors({akLeft, akTop, akRight});
+  Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(11, 21, 11, 0));
+  for (Integer dpi : {96, 144, 192}) {
+    Container->SetCurrentDpi(dpi);
+    Container->SetBounds(TRect(0, 0, MulDiv(400, dpi, 96), MulDiv(300, dpi, 96)));
+    Headless::RunUntilIdle();
+    EXPECT_EQ(EditorFor(Control, u"Width")->GetValue(), u"378") << dpi;
+    EXPECT_EQ(EditorFor(Control->GetPlaceInfo(), u"ActualWidth")->GetValue(), u"378") << dpi;
+    EXPECT_EQ(EditorFor(Control->GetPlaceInfo(), u"ActualHeight")->GetValue(), u"50") << dpi;
+  }
 }
 
 TEST_F(CommandHelpersTest, BindingsAreFoundThroughThePublishedProperty) {
