@@ -935,7 +935,8 @@ void TZEPHSEDesignDesktop::LoadViewState(TZCLXMLNode* Root) {
   FGuidelines->LoadFromXML(view ? view->FindNode(u"guidelines") : nullptr);
   TZCLXMLNode* oi = view ? view->FindNode(u"oi") : nullptr;
   FInspectorSearch = oi ? oi->GetAttributes()->GetValue(u"search") : String();
-  if (FInspector) FInspector->GetSubClass()->SetSearchText(FInspectorSearch);
+  // Through the inspector's box: the rows are never filtered by a text it does not show.
+  if (FInspector) FInspector->SetSearchText(FInspectorSearch);
   TZCLXMLNode* structure = view ? view->FindNode(u"structure") : nullptr;
   const String search = structure ? structure->GetAttributes()->GetValue(u"search") : String();
   if (FSearchBox && FSearchBox->GetText() != search) {

@@ -1297,6 +1297,7 @@ TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState
   inspector->GetSubClass()->SetSearchText(u"");
   Desktop->LoadViewState(root);
   EXPECT_EQ(inspector->GetSubClass()->GetSearchText(), u"place");
+  EXPECT_EQ(inspector->GetSearchEdit()->GetText(), u"place") << "the box shows the text that filters";
   Free(doc);
   Free(inspector);
   Desktop->Select(Scene);  // the freed inspector is no longer told
