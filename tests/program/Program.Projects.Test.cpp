@@ -312,6 +312,25 @@ TEST_F(ProjectsTest, AHandWrittenProjectOpens) {
   EXPECT_FALSE(Project()->IsModified());
 }
 
+// The inspector's search kept with a project comes back with it from the command line, in the
+// search box as on the rows it filters, and leaves both with it: a new skin has neither.
+TEST_F(ProjectsTest, AnInspectorSearchKeptWithTheProjectOpensInItsBox) {
+  const String file = Folder() + u"Searched.zcs5proj";
+  std::vector<TProjectFile> files = HandWritten();
+  files[2].Data = "<SkinEditor><view><oi search=\"Template\"/></view></SkinEditor>";
+  WriteProject(file, files);
+  StartEditor(file);
+  ASSERT_EQ(Project()->GetFileName(), file);
+  TZCLObjectInspector* inspector = Main()->tvObjectInspector;
+  EXPECT_EQ(inspector->GetSearchEdit()->GetText(), u"Template");
+  EXPECT_EQ(inspector->GetSubClass()->GetSearchText(), u"Template");
+  EXPECT_FALSE(Project()->IsModified());
+  New();
+  EXPECT_EQ(inspector->GetSearchEdit()->GetText(), u"");
+  EXPECT_EQ(inspector->GetSubClass()->GetSearchText(), u"");
+  EXPECT_EQ(Modals, std::vector<String>{});
+}
+
 // The engine fails on a layout with an alignment it does not know.
 const std::string BrokenLayout =
     "<layout><items><item class=\"Container\"><properties><property name=\"Alignment\" value=\"Sideways\"/>"

@@ -1,8 +1,10 @@
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "os/OS.Dialogs.h"
+#include "os/OS.Gdi.h"
 #include "os/OS.Input.h"
 #include "os/OS.Monitors.h"
 #include "rtl/RTL.Exceptions.h"
@@ -655,9 +657,6 @@ void TZEPHSEDesignDesktop::LayoutForms() {
 
 void TZEPHSEDesignDesktop::Select(TComponent* Value) {
   if (FSelected == Value) return;
-  // The desktop itself paints only a selected scene's marks; the frame and the toolbar are
-  // windows of their own that damage what they leave and cover.
-  const bool marks = ZCLCachedCast<TZSEScene>(FSelected) || ZCLCachedCast<TZSEScene>(Value);
   TComponent* field = FSelected;
   Hold(field, Value);
   FSelected = Value;
@@ -670,8 +669,9 @@ void TZEPHSEDesignDesktop::Select(TComponent* Value) {
   }
   if (FInspector) FInspector->SetInspectedObject(FSelected);
   if (OnSelectionChanged) OnSelectionChanged(this);
+  // Of the selection the desktop paints only a scene's marks (UpdateSelection repaints them); the
+  // frame and the toolbar are windows of their own that damage what they leave and cover.
   UpdateSelection();
-  if (marks) TControl::Invalidate();
 }
 
 bool TZEPHSEDesignDesktop::GetSelectionGeometry(TZEPHSESelectionGeometry& Geometry) {
@@ -754,6 +754,7 @@ void TZEPHSEDesignDesktop::UpdateSelection() {
   UpdatePlaceInfo();
   UpdateGuidelines();
   UpdateRulers();
+  UpdateSceneMarks();
 }
 
 void TZEPHSEDesignDesktop::UpdatePlaceInfo() {
@@ -941,7 +942,8 @@ void TZEPHSEDesignDesktop::LoadViewState(TZCLXMLNode* Root) {
   FGuidelines->LoadFromXML(view ? view->FindNode(u"guidelines") : nullptr);
   TZCLXMLNode* oi = view ? view->FindNode(u"oi") : nullptr;
   FInspectorSearch = oi ? oi->GetAttributes()->GetValue(u"search") : String();
-  if (FInspector) FInspector->GetSubClass()->SetSearchText(FInspectorSearch);
+  // Through the inspector's box: the rows are never filtered by a text it does not show.
+  if (FInspector) FInspector->SetSearchText(FInspectorSearch);
   TZCLXMLNode* structure = view ? view->FindNode(u"structure") : nullptr;
   const String search = structure ? structure->GetAttributes()->GetValue(u"search") : String();
   if (FSearchBox && FSearchBox->GetText() != search) {
@@ -988,13 +990,7 @@ TSize TZEPHSEDesignDesktop::GuidelinesClientSize() {
   return TSize(r.Width(), r.Height());
 }
 
-void TZEPHSEDesignDesktop::GuidelinesInvalidate(const TRect& R) {
-  if (FDestroying || !HandleAllocated()) return;
-  if (R.IsEmpty())
-    TControl::Invalidate();
-  else
-    ::InvalidateRect(GetHandle(), &R, 0);
-}
+void TZEPHSEDesignDesktop::GuidelinesInvalidate(const TRect& R) { InvalidateWithForms(R); }
 
 void TZEPHSEDesignDesktop::UpdateGuidelines() {
   if (TZEPHSEDesignDesktopFormGuidelines* list = CurrentGuidelines()) list->UpdateBounds();
@@ -1049,24 +1045,32 @@ void TZEPHSEDesignDesktop::Paint() {
   const TAlphaColor color = GetDesktopStyle()->GetColorContent1()->GetValue();
   if ((color >> 24) < 255 && FStyleHatch) FStyleHatch->Draw(canvas, client, 8);
   if (color != 0 && color != claDefault) FillRectAlpha(canvas, client, color);
-  if (TZEPHSEDesignDesktopFormGuidelines* list = CurrentGuidelines()) list->Paint(canvas);
-  PaintSceneMarks(canvas);
+  PaintMarks(canvas);
 }
 
-void TZEPHSEDesignDesktop::PaintSceneMarks(TCanvas* Canvas) {
-  auto* scene = ZCLCachedCast<TZSEScene>(FSelected);
-  if (!scene || !scene->GetVisible() || scene->GetParent() != this) return;
-  const TRect client = GetClientRect();
-  const TRect r = scene->GetBoundsRect();
+void TZEPHSEDesignDesktop::PaintMarks(TCanvas* Canvas) {
+  if (TZEPHSEDesignDesktopFormGuidelines* list = CurrentGuidelines()) list->Paint(Canvas);
+  TSceneMarks marks;
+  if (!GetSceneMarks(marks)) return;
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
   Canvas->GetBrush()->SetColor(TColor(255));
-  Canvas->FillRect(TRect(r.Left, client.Top, r.Left + 1, client.Bottom));
-  Canvas->FillRect(TRect(client.Left, r.Top, client.Right, r.Top + 1));
-  Canvas->FillRect(TRect(r.Right - 1, client.Top, r.Right, client.Bottom));
-  Canvas->FillRect(TRect(client.Left, r.Bottom - 1, client.Right, r.Bottom));
-  if (scene->GetCaptionAreaHeight() > 0)
-    DrawDottedFrame(Canvas, TRect(r.Left, r.Top, r.Right, r.Top + ScaleByDPI(scene->GetCaptionAreaHeight(), FZoomDPI)),
-                    TColor(255));
+  for (const TRect& line : marks.Lines) Canvas->FillRect(line);
+  if (!marks.Caption.IsEmpty()) DrawDottedFrame(Canvas, marks.Caption, TColor(255));
+  DrawDottedFrame(Canvas, marks.Sizing, TColor(255));
+}
+
+bool TZEPHSEDesignDesktop::GetSceneMarks(TSceneMarks& Marks) {
+  auto* scene = ZCLCachedCast<TZSEScene>(FSelected);
+  if (!scene || !scene->GetVisible() || scene->GetParent() != this) return false;
+  const TRect client = GetClientRect();
+  const TRect r = scene->GetBoundsRect();
+  Marks.Lines[0] = TRect(r.Left, client.Top, r.Left + 1, client.Bottom);
+  Marks.Lines[1] = TRect(client.Left, r.Top, client.Right, r.Top + 1);
+  Marks.Lines[2] = TRect(r.Right - 1, client.Top, r.Right, client.Bottom);
+  Marks.Lines[3] = TRect(client.Left, r.Bottom - 1, client.Right, r.Bottom);
+  Marks.Caption = scene->GetCaptionAreaHeight() > 0
+                      ? TRect(r.Left, r.Top, r.Right, r.Top + ScaleByDPI(scene->GetCaptionAreaHeight(), FZoomDPI))
+                      : TRect();
   TRect sizing = r;
   const Integer w = ScaleByDPI(scene->GetSizingHitTestAreaWidth(), FZoomDPI);
   sizing.Inflate(-w, -w);
@@ -1074,13 +1078,62 @@ void TZEPHSEDesignDesktop::PaintSceneMarks(TCanvas* Canvas) {
     const TRect m = scene->GetBodyOffsets();
     sizing = TRect(sizing.Left - m.Left, sizing.Top - m.Top, sizing.Right + m.Right, sizing.Bottom + m.Bottom);
   }
-  DrawDottedFrame(Canvas, sizing, TColor(255));
+  Marks.Sizing = sizing;
+  return true;
+}
+
+std::vector<TRect> TZEPHSEDesignDesktop::SceneMarkAreas() {
+  std::vector<TRect> areas;
+  TSceneMarks marks;
+  if (!GetSceneMarks(marks)) return areas;
+  areas.assign(std::begin(marks.Lines), std::end(marks.Lines));
+  // A dotted frame's pen may reach a pixel past either edge.
+  for (TRect frame : {marks.Caption, marks.Sizing})
+    if (!frame.IsEmpty()) {
+      frame.Inflate(1, 1);
+      areas.push_back(frame);
+    }
+  return areas;
+}
+
+void TZEPHSEDesignDesktop::UpdateSceneMarks() {
+  if (FDestroying) return;
+  std::vector<TRect> areas = SceneMarkAreas();
+  if (areas == FSceneMarkAreas) return;
+  for (const TRect& r : FSceneMarkAreas) InvalidateWithForms(r);
+  for (const TRect& r : areas) InvalidateWithForms(r);
+  FSceneMarkAreas = std::move(areas);
+}
+
+void TZEPHSEDesignDesktop::InvalidateWithForms(const TRect& R) {
+  if (FDestroying || !HandleAllocated()) return;
+  // The skin forms are windows of their own, which an invalidation of the desktop alone leaves
+  // as they are.
+  const UINT erase = GetControlStyle().Contains(csOpaque) ? 0 : RDW_ERASE;
+  RedrawWindow(GetHandle(), R.IsEmpty() ? nullptr : &R, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | erase);
+}
+
+void TZEPHSEDesignDesktop::PaintFormWithMarks(TZSEBaseForm* Form) {
+  const HWND handle = Form->GetHandle();
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(handle, ps);
+  TScopeGuard end([&] { ::EndPaint(handle, ps); });
+  if (!dc) return;
+  Form->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  // Desktop client coordinates on the form's pixels.
+  const TPoint origin = ScreenToClient(Form->ClientToScreen(TPoint()));
+  SetWindowOrgEx(dc, origin.X, origin.Y, nullptr);
+  TObjectHolder<TCanvas> canvas(::Create<TCanvas>());
+  TScopeGuard detach([&] { canvas->SetHandle(nullptr); });  // the DC is the paint's
+  canvas->SetHandle(dc);
+  PaintMarks(canvas.Get());
 }
 
 void TZEPHSEDesignDesktop::Resize() {
   inherited::Resize();
   UpdateGuidelines();
   UpdateRulers();
+  UpdateSceneMarks();
 }
 
 void TZEPHSEDesignDesktop::ScrollContent(Integer DX, Integer DY) {
@@ -1091,6 +1144,11 @@ void TZEPHSEDesignDesktop::ScrollContent(Integer DX, Integer DY) {
 }
 
 // ---- designer interfaces ----
+
+void TZEPHSEDesignDesktop::Invalidate() {
+  inherited::Invalidate();
+  UpdateSceneMarks();
+}
 
 void TZEPHSEDesignDesktop::Invalidate(TControl* Control, const TRect& Rect, bool UpdateNow) {
   auto* form = dynamic_cast<TZSEBaseForm*>(Control);
@@ -1112,10 +1170,9 @@ void TZEPHSEDesignDesktop::FormLayoutChanged(TComponent*) {
 
 void TZEPHSEDesignDesktop::BoundsChanged(TObject* Item) {
   if (Item != FSelected) return;
+  // A moved element damages its own form, and the frame what it leaves; the scene marks follow
+  // in UpdateSelection.
   UpdateSelection();
-  // Of the selection the desktop paints only a scene's marks (see Select); a moved element damages
-  // its own form, and the frame what it leaves.
-  if (ZCLCachedCast<TZSEScene>(FSelected)) TControl::Invalidate();
 }
 
 void TZEPHSEDesignDesktop::DockSiteChanged(TObject*) {
@@ -1341,6 +1398,14 @@ bool TZEPHSEDesignDesktop::HookMessage(TMessage& Message, TComponent* Form) {
       }
       return false;
     case CM_HINTSHOW:
+      return true;
+    case WM_PAINT:
+      // The guidelines and a selected scene's marks lie over the forms, where the desktop's own
+      // paint does not reach: a form on the desktop draws them over itself, in the same paint.
+      if (Message.WParam || form->GetParent() != this || form->GetDocked() || !form->HandleAllocated())
+        return false;
+      PaintFormWithMarks(form);
+      Message.Result = 0;
       return true;
     case WM_MOUSEWHEEL:
       // The desktop scrolls wherever the wheel turns over it; where it cannot, the skin's own

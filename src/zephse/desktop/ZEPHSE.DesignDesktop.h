@@ -275,8 +275,10 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   // control (to drag it back). False when P is elsewhere.
   bool GrabStrayControl(const TPoint& P);
 
+  // Also repaints a selected scene's marks where they lay before and lie now (a property of the
+  // scene changed them).
+  void Invalidate() override;
   // IZSERenderer / IZSEDesignDesktop
-  using TZCLScrollBox::Invalidate;
   void Invalidate(TControl* Control, const TRect& Rect, bool UpdateNow) override;
   bool CanChangeSceneVisibility(TComponent* Scene) override;
   TWinControl* GetFormsParent() override { return this; }
@@ -349,7 +351,24 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   bool IsFree(TZSEBaseForm* Form) const;
   std::vector<TZSEBaseForm*> SkinForms() const;
   void Hold(TComponent*& Field, TComponent* Value);
-  void PaintSceneMarks(TCanvas* Canvas);
+  // The guidelines, then a selected scene's marks, in desktop client coordinates: over the
+  // background by the desktop's paint, over a skin form by the form's.
+  void PaintMarks(TCanvas* Canvas);
+  // What a selected scene shows (desktop client coordinates); false for no selected scene.
+  struct TSceneMarks {
+    TRect Lines[4];
+    TRect Caption;  // empty without a caption area
+    TRect Sizing;
+  };
+  bool GetSceneMarks(TSceneMarks& Marks);
+  // The form's paint with the marks that cross it drawn over its pixels before they are shown.
+  void PaintFormWithMarks(TZSEBaseForm* Form);
+  // Where the scene marks lie, inflated to cover what drawing them touches.
+  std::vector<TRect> SceneMarkAreas();
+  // When the scene marks changed, repaints where they lay and where they lie now.
+  void UpdateSceneMarks();
+  // R (desktop client; empty: all of it) on the desktop and on the skin forms over it.
+  void InvalidateWithForms(const TRect& R);
   static LRESULT KeyboardHookProc(int Code, WPARAM WParam, LPARAM LParam);
   // The desktop and every child window (the skin forms) erased and repainted.
   void RedrawAll();
@@ -381,6 +400,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   TPoint FReferenceOrigin{8, 8};
   // Per form: the focused object, then the expanded ones.
   std::map<TComponent*, std::vector<TObject*>> FStructureStates;
+  // SceneMarkAreas as last invalidated: what the windows show of the marks.
+  std::vector<TRect> FSceneMarkAreas;
   TZEPHSEDesignDesktopGuidelines* FGuidelines = nullptr;             // owned
   TZEPHSEDesignDesktopDragHelper* FDragHelper = nullptr;             // owned
   TZEPHSEDesignDesktopSelection* FSelection = nullptr;               // owned

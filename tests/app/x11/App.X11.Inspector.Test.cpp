@@ -2,9 +2,11 @@
 // search box and the desktop's zoom do to what it shows and to the project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -29,9 +31,10 @@ bool SameArea(const TXwdImage& A, const TXwdImage& B, const TArea& Area) {
 class InspectorOnX11 : public EditorOnX11 {
  protected:
   // Opens the test project and selects its button on the form, left of the guideline across it.
-  bool StartWithButtonSelected() {
+  // InspectorSearch: the inspector's search kept with the project.
+  bool StartWithButtonSelected(const String& InspectorSearch = String()) {
     const std::string project = TempDir() + "/Inspected.zcs5proj";
-    WriteEditorTestProject(UTF8ToString(project));
+    WriteEditorTestProject(UTF8ToString(project), false, TEditorTestProject::FormColor, false, 0, InspectorSearch);
     if (!StartEditor(false, project)) return false;
     if (!FormShows(FDisplay, FMain, TEditorTestProject::FormColor, FForm)) return Failed("the form does not show");
     Click(FForm.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth / 4,
@@ -209,6 +212,49 @@ TEST_P(InspectorOnX11, AnInitialSizeEditResizesTheFormAtOnce) {
   ASSERT_TRUE(formWidth(600));
   typeWidth(300);
   EXPECT_TRUE(formWidth(450)) << "at 150 %";
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// Pixels of Area far from its most common colour: the ink of its texts.
+long Ink(const TXwdImage& Screen, const TArea& Area) {
+  std::map<uint32_t, long> counts;
+  for (long y = Area.Top; y < Area.Bottom; ++y)
+    for (long x = Area.Left; x < Area.Right; ++x) ++counts[Screen.Pixel(static_cast<int>(x), static_cast<int>(y))];
+  const uint32_t paper =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  long ink = 0;
+  for (long y = Area.Top; y < Area.Bottom; ++y)
+    for (long x = Area.Left; x < Area.Right; ++x) {
+      const uint32_t p = Screen.Pixel(static_cast<int>(x), static_cast<int>(y));
+      int difference = 0;
+      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(paper >> shift & 0xFF));
+      ink += difference > 150;
+    }
+  return ink;
+}
+
+// A project kept with a search in the inspector opens with the search in the box as well as on
+// the rows: on the form's Events tab, where the search hides OnLoaded, the box shows the text (not
+// its empty hint), and clearing it brings OnLoaded back.
+TEST_P(InspectorOnX11, ASearchKeptWithTheProjectComesBackInTheBox) {
+  // The form: its button, then Escape to the button's parent and again to the form.
+  ASSERT_TRUE(StartWithButtonSelected(u"Template"));
+  Keys("Escape");
+  Keys("Escape");
+  // The kind tabs above the search box: All, Properties, Events.
+  Click(FMain.X + 136, FMain.Y + 460);
+  TArea box{FMain.X + 8, FMain.Y + 478, FMain.X + 290, FMain.Y + 497};
+  TArea names{FMain.X + 8, FMain.Y + 528, FMain.X + 140, FMain.Y + FMain.Height - 10};
+  TXwdImage searched, cleared;
+  ASSERT_TRUE(Settled(searched));
+  EXPECT_EQ(Ink(searched, names), 0) << "the kept search shows events";
+  Click(FMain.X + 150, FMain.Y + 487);
+  Keys("ctrl+a");
+  Keys("BackSpace");
+  const bool back = PollUntil([&] { return Capture(cleared) && Ink(cleared, names) > 0; }, 20000);
+  if (!back) SavePpm(cleared, "app-x11-inspector-search-kept.ppm");
+  EXPECT_TRUE(back) << "clearing the box brings no event back; see app-x11-inspector-search-kept.ppm";
+  EXPECT_FALSE(SameArea(searched, cleared, box)) << "the box showed its empty hint while the search was on";
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -320,6 +320,62 @@ TEST_F(DesktopTest, ASelectedSceneHasNoFrameButRedEdgeLines) {
   EXPECT_TRUE(Desktop->GetSelectionFrame()->GetVisible());
 }
 
+// The skin forms are windows over the desktop, yet the guidelines and a selected scene's marks are
+// drawn after them: over the scene at (8, 8)-(208, 108) too, and gone from where they were once
+// they move, whether a drag, the zoom or an edited scene moved them.
+TEST_F(DesktopTest, GuidelinesAndSceneMarksShowOverTheForms) {
+  MakeScene();
+  Desktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFFFFFF);
+  Desktop->GetGuidelines()->SetColor(TColor(0xFF0000));  // blue
+  const uint32_t blue = 0xFF0000FFu, red = 0xFFFF0000u;
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(40, true);
+  Headless::RunUntilIdle();
+  const uint32_t scenePixel = Pixel(TPoint(60, 50));
+  EXPECT_EQ(Pixel(TPoint(47, 250)), blue);
+  EXPECT_EQ(Pixel(TPoint(47, 50)), blue) << "over the scene";
+  Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(47, 50), g, true);
+  Desktop->GetDragHelper()->DragTo(TPoint(67, 50));
+  Desktop->GetDragHelper()->EndDrag();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Pixel(TPoint(67, 50)), blue) << "dragged";
+  EXPECT_EQ(Pixel(TPoint(47, 50)), scenePixel) << "left behind";
+  Desktop->SetZoomFactor(200);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Pixel(TPoint(127, 150)), blue) << "at 200 %";
+  EXPECT_EQ(Pixel(TPoint(67, 50)), Pixel(TPoint(69, 50))) << "left behind by the zoom";
+  Desktop->SetZoomFactor(100);
+  Desktop->CurrentGuidelines()->Clear();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Pixel(TPoint(67, 50)), scenePixel) << "cleared";
+
+  // The scene's edges, and dotted frames of its caption area and of its sizing area 5 pixels in.
+  auto redIn = [&](TRect Area) {
+    Integer count = 0;
+    for (Integer y = Area.Top; y < Area.Bottom; ++y)
+      for (Integer x = Area.Left; x < Area.Right; ++x) count += Pixel(TPoint(x, y)) == red;
+    return count;
+  };
+  Scene->SetCaptionAreaHeight(20);
+  Desktop->Select(Scene);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Pixel(TPoint(100, 8)), red) << "top edge";
+  EXPECT_EQ(Pixel(TPoint(8, 50)), red) << "left edge";
+  EXPECT_EQ(Pixel(TPoint(100, 107)), red) << "bottom edge";
+  EXPECT_GT(redIn(TRect(30, 26, 180, 30)), 20) << "caption area";
+  EXPECT_GT(redIn(TRect(30, 12, 180, 15)), 20) << "sizing area";
+  EXPECT_GT(redIn(TRect(12, 30, 15, 90)), 10) << "sizing area";
+  // Edited in the inspector, the scene's caption area moves; the main window then invalidates the
+  // desktop.
+  Scene->SetCaptionAreaHeight(40);
+  Desktop->Invalidate();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(redIn(TRect(30, 26, 180, 30)), 0) << "the old caption area stays";
+  EXPECT_GT(redIn(TRect(30, 46, 180, 50)), 20) << "caption area moved";
+  Desktop->Select(Control);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(redIn(TRect(9, 9, 207, 107)), 0) << "the marks stay after the scene's selection";
+}
+
 TEST_F(DesktopTest, GuidelinesPaintAtTheirScreenCoordinateAndRulersPullThemUnderTheMouse) {
   MakeScene();
   Desktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFFFFFF);
@@ -1245,6 +1301,7 @@ TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState
   inspector->GetSubClass()->SetSearchText(u"");
   Desktop->LoadViewState(root);
   EXPECT_EQ(inspector->GetSubClass()->GetSearchText(), u"place");
+  EXPECT_EQ(inspector->GetSearchEdit()->GetText(), u"place") << "the box shows the text that filters";
   Free(doc);
   Free(inspector);
   Desktop->Select(Scene);  // the freed inspector is no longer told

@@ -15,32 +15,38 @@
 
 namespace {
 
-// Stores the guideline as the editor's view state does.
+// Stores the guideline and the inspector's search as the editor's view state does.
 class TWriterOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
   ZCL_CLASS(TWriterOwner, TInterfacedObject)
   RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
  public:
+  explicit TWriterOwner(const String& AInspectorSearch) : FInspectorSearch(AInspectorSearch) {}
   void ProjectSaving(TZSESkinResources* Resources, bool ForBuild) override {
     if (ForBuild) return;
     TZCLXMLDocument* document = Create<TZCLXMLDocument>();
-    TZCLXMLNode* form = document->FindNodeByPath({u"SkinEditor", u"view", u"guidelines"}, true)->Add(u"form");
+    TZCLXMLNode* view = document->FindNodeByPath({u"SkinEditor", u"view"}, true);
+    TZCLXMLNode* form = view->Add(u"guidelines")->Add(u"form");
     form->GetAttributes()->SetValue(u"name", SkinManager()->GetMainForm()->GetName());
     TZCLXMLNode* guideline = form->Add(u"guideline");
     guideline->GetAttributes()->SetValueAsInteger(u"horizontal", 0);
     guideline->GetAttributes()->SetValueAsInteger(u"offset", TEditorTestProject::GuidelineX);
+    if (!FInspectorSearch.empty()) view->Add(u"oi")->GetAttributes()->SetValue(u"search", FInspectorSearch);
     Resources->SaveSchema(u"SkinEditor", document);
     Free(document);
   }
   void ProjectLoading() override {}
   void ProjectLoaded(TZSESkinResources*) override {}
   void ProjectFileNameChanged() override {}
+
+ private:
+  String FInspectorSearch;
 };
 
 }  // namespace
 
 void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColor Color, bool LinkedButton,
-                            TAlphaColor CaptionColor) {
-  IPtr<TWriterOwner> owner(Create<TWriterOwner>());
+                            TAlphaColor CaptionColor, const String& InspectorSearch) {
+  IPtr<TWriterOwner> owner(Create<TWriterOwner>(InspectorSearch));
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   bool written = false;
   try {

@@ -35,6 +35,7 @@ class TQuietProjectOwner : public TInterfacedObject, public IZEPHSEProjectOwner 
 // the engine is left without a skin. LinkedButton: the button's Action pin is bound to the Action
 // service of the skin's action "acPlay", a link that fits a button and no container. CaptionColor,
 // when not 0, is the colour of the button's fonts (a font of the default colour writes black).
+// InspectorSearch: the object inspector's search text the view state keeps.
 void WriteEditorTestProject(const String& FileName, bool WithPreview = false,
                             TAlphaColor Color = TEditorTestProject::FormColor, bool LinkedButton = false,
-                            TAlphaColor CaptionColor = 0);
+                            TAlphaColor CaptionColor = 0, const String& InspectorSearch = String());

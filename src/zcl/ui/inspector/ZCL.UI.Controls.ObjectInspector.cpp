@@ -657,8 +657,9 @@ String TZCLObjectInspector::GetSearchBoxTextHint() const { return FSearchEdit->G
 void TZCLObjectInspector::SetSearchBoxTextHint(const String& Value) { FSearchEdit->SetTextHint(Value); }
 
 void TZCLObjectInspector::SetSearchText(const String& Text) {
-  if (Text == FSearchEdit->GetText()) return;
-  FSearchEdit->SetText(Text);
+  if (Text != FSearchEdit->GetText()) FSearchEdit->SetText(Text);
+  // Also when the box shows the text already: the filter then follows the box at once, not after
+  // the box's typing delay.
   GetSubClass()->SetSearchText(Text);
 }
 
