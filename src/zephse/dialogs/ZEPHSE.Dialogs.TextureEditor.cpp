@@ -6,6 +6,7 @@
 
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Menus.h"
@@ -618,10 +619,13 @@ void TZEPHSETextureEditorForm::EditTiles(TZCLSkinImageTiledAreas A) {
 }
 
 void TZEPHSETextureEditorForm::OpenFile(const String& FileName) {
+  // Read before the image changes: a file that does not load leaves the texture as it was.
+  TMemoryStream data;
+  if (!CurrentImage() || !ReadImageFile(FileName, data)) return;
   TZCLSkinImageSet* set = CurrentImageSet();
   ModifyImage([&](TZCLSkinImage* I) {
     const bool wasEmpty = I->Empty();
-    I->LoadFromFile(FileName);
+    I->LoadFromStream(data);
     TZCLSkinImageSetItem* base = set && set->GetCount() > 0 ? set->GetItem(0) : nullptr;
     if (FDPI != 96 && base && base != I) {
       I->SetLayout(base->GetLayout());
@@ -661,11 +665,18 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
     files.emplace_back(otherDPI, name);
   }, false);
   std::sort(files.begin(), files.end());
+  // All of them are read first: one that does not load leaves the set as it was.
+  std::vector<std::unique_ptr<TMemoryStream>> data;
+  for (const auto& file : files) {
+    data.push_back(std::make_unique<TMemoryStream>());
+    if (!ReadImageFile(file.second, *data.back())) return;
+  }
   TZSETexture* texture = FAdapter->GetTexture();
   UpdateTexture([&] {
     texture->MakeUnique();
     TZCLSkinImageSet* set = texture->GetImageSet();
-    for (const auto& [fileDPI, name] : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      const Integer fileDPI = files[i].first;
       TZCLSkinImageSetItem* image = set->FindByDPI(fileDPI);
       if (!image) {
         // A new image takes the parameters of the one nearest to 96 dpi, sized to its density.
@@ -675,7 +686,7 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
         image->SetContentOffsets(TZEPHSETextureEditorHelper::ScaleRect(nearest->GetContentOffsets(), fileDPI, nearest->GetDPI()));
         image->SetMargins(TZEPHSETextureEditorHelper::ScaleRect(nearest->GetMargins(), fileDPI, nearest->GetDPI()));
       }
-      image->LoadFromFile(name);
+      image->LoadFromStream(*data[i]);
     }
   });
   FillImageSetCombo();

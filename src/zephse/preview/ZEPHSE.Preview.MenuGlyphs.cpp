@@ -209,7 +209,8 @@ void TZEPHSEPropertyEditorMenuImagesForm::ReplaceCurrentImage(const std::functio
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::LoadCurrentImage(const String& FileName) {
-  ReplaceCurrentImage([&](TZCLSkinImage* Image) { Image->LoadFromFile(FileName); });
+  TMemoryStream data;
+  if (ReadImageFile(FileName, data)) ReplaceCurrentImage([&](TZCLSkinImage* Image) { Image->LoadFromStream(data); });
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::ResetCurrentImage() {

@@ -214,6 +214,7 @@ TZEPHSEProjectManager::~TZEPHSEProjectManager() {
   // A skin decoded ahead and never opened goes with the editor's project, not at the process's end.
   Prefetch(String());
   DeleteFile(TempBuildFileName());
+  if (!FFileName.empty() && ProjectFolder() == ExtractFilePath(FFileName)) SetProjectFolder(String());
   Free(FCheckSum);
   Free(FProgress);
   Free(FRecents);
@@ -613,8 +614,11 @@ void TZEPHSEProjectManager::Build() {
 
 void TZEPHSEProjectManager::BuildAs() {
   const String mask = u"*" + TZSESkinFormatZCS5::GetExtension() + u";";
-  String fileName = ExtractFileName(BuildFileName());
-  if (SaveFileDialog(Format(u"Skin (%s)|%s", {mask, mask}), u"BuildAs", fileName, ZEPHSEMainWindow()))
+  const String target = BuildFileName();
+  // The package is offered in the build's folder, unless a Build As of this run went elsewhere.
+  String fileName = ExtractFileName(target);
+  if (SaveFileDialog(Format(u"Skin (%s)|%s", {mask, mask}), u"BuildAs", fileName, ZEPHSEMainWindow(),
+                     ExtractFilePath(target)))
     BuildToFile(fileName);
 }
 
@@ -684,5 +688,6 @@ void TZEPHSEProjectManager::SetFileName(const String& Value) {
   FStandsInForFailedOpen = false;
   if (FFileName == Value) return;
   FFileName = Value;
+  SetProjectFolder(ExtractFilePath(Value));
   FOwner->ProjectFileNameChanged();
 }

@@ -51,14 +51,18 @@ class EditorOnX11 : public ::testing::TestWithParam<bool> {
 
   // Starts the editor and waits until its main window is painted. Fresh: no profile yet, so the
   // first start asks for the language; Enter takes the one offered.
-  // Project: the file to open, none for a new skin.
-  bool StartEditor(bool Fresh = false, const std::string& Project = {}) {
+  // Project: the file to open, none for a new skin. Environment: "NAME=value" entries the editor
+  // runs with besides the display's.
+  bool StartEditor(bool Fresh = false, const std::string& Project = {},
+                   const std::vector<std::string>& Environment = {}) {
     if (!Fresh) KnownProfile(FProgram);
     FEditor.Program = FProgram;
     FEditor.AlarmSeconds = 600;
     std::vector<std::string> args;
     if (!Project.empty()) args.push_back(Project);
-    if (!FEditor.Start(args, {"DISPLAY=" + FDisplay, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"})) return false;
+    std::vector<std::string> set{"DISPLAY=" + FDisplay, "ZEPHSE_BACKEND=sdl"};
+    set.insert(set.end(), Environment.begin(), Environment.end());
+    if (!FEditor.Start(args, set, {"WAYLAND_DISPLAY"})) return false;
     FWatcher = std::make_unique<TX11Watcher>(FDisplay);
     if (Fresh) {
       TX11Window question;

@@ -4,6 +4,7 @@
 
 #include "os/OS.Dialogs.h"
 #include "rtl/RTL.FormatSettings.h"
+#include "rtl/RTL.Streams.h"
 #include "support/ShownMenu.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
@@ -24,6 +25,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.SkinImagePreview.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -176,6 +178,51 @@ TEST_F(TextureEditorTest, ANameWithAnXBeforeItsAtLoadsAsOneImageWithSquareFrames
   EXPECT_EQ(target->GetItem(0)->GetLayout(), ilVertical);
   EXPECT_EQ(target->GetItem(0)->GetFrameCount(), 3);
   Free(target);
+}
+
+// A file that is no image, opened or imported into the texture: the user reads which file it is
+// and that it is no image of a known format, not the error's class or stack; the image is as it was.
+TEST_F(TextureEditorTest, AFileThatIsNoImageIsNamedAndLeavesTheImageAsItWas) {
+  const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir())) + u"no image/";
+  ASSERT_TRUE(zcMakePath(folder));
+  const String notes = folder + u"notes.txt", scaled = folder + u"notes@2.00x.txt";
+  const std::string text = "Colours to try: sea green, royal blue.\n";
+  for (const String& name : {notes, scaled}) {
+    TFileStream file(name, fmCreate);
+    file.WriteBuffer(text.data(), Integer(text.size()));
+  }
+  std::vector<String> errors;
+  ZEPHSEShowErrorDialog = [&](const String& Text) { errors.push_back(Text); };
+  TScopeGuard restore([] { ZEPHSEShowErrorDialog = nullptr; });
+  const struct {
+    const char* Command;
+    bool ImportAll;
+    String File;
+  } cases[] = {{"Open", false, notes}, {"Import All", true, scaled}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    errors.clear();
+    TObjectHolder<TZCLSkinImageSet> value(Create<TZCLSkinImageSet>());
+    MakeFrames(value->GetItem(0), 3, 4, 4);
+    Answers = {c.File};
+    const bool importAll = c.ImportAll;
+    TDialogDriver driver({[importAll](TCustomForm*) {
+                            if (importAll)
+                              CtrlAlt(u'O');
+                            else
+                              TDialogDriver::KeyWith(VK_CONTROL, Word('O'));
+                          },
+                          [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
+    EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value.Get()));
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string shown = StringToUTF8(errors[0]);
+    EXPECT_NE(shown.find(StringToUTF8(c.File)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Not an image of a known format"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("EInvalidGraphic"), std::string::npos) << shown;
+    ASSERT_EQ(value->GetCount(), 1);
+    EXPECT_EQ(value->GetItem(0)->GetFrameCount(), 3);
+    EXPECT_EQ(value->GetItem(0)->GetWidth(), 12);
+  }
 }
 
 TEST_F(TextureEditorTest, MarginsStayInsideTheFrameWhetherDraggedOrTyped) {

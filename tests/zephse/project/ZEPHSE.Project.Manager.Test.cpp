@@ -36,6 +36,7 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/media/ZBL.RecentList.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
+#include "zephse/project/ZEPHSE.Project.Dialogs.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
@@ -696,6 +697,59 @@ TEST_F(ManagerTest, SaveAsAndBuildAsStartInTheirKeysRememberedFolder) {
     EXPECT_EQ(requests[0].FileName, c.FileName);
     ASSERT_FALSE(requests[0].Filters.empty());
     EXPECT_EQ(requests[0].Filters[0].Name, c.FilterName);
+    Headless::ClearFileChooser();
+  }
+}
+
+// Where no dialog of its key was confirmed yet in this run, every editor dialog starts in the
+// project's folder, and Build As in the build's with the package's name; a project never saved
+// leaves the choice to the chooser.
+TEST_F(ManagerTest, WithNothingRememberedTheDialogsStartBesideTheProject) {
+  TZCLFileDialog::FolderMemory()->Clear();
+  WriteProject(Folder.Path() + u"Nice.zcs5proj");
+  Manager->OpenFile(Folder.Path() + u"Nice.zcs5proj");
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors[0]);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Run;
+    String Folder;
+    const Char* FileName;
+  };
+  const TCase cases[] = {
+      {"Open", [&] { Manager->Open(); }, Folder.Path(), u""},
+      {"Save As", [&] { Manager->SaveAs(); }, Folder.Path(), u""},
+      {"Build As", [&] { Manager->BuildAs(); }, Folder.Path(), u"Nice.zcs5"},
+      {"Build As to the output folder",
+       [&] {
+         Manager->SetBuildOutputPath(u"/out/");
+         Manager->BuildAs();
+         Manager->SetBuildOutputPath(u"");
+       },
+       u"/out/", u"Nice.zcs5"},
+      {"an image",
+       [] {
+         String name;
+         SelectImageFile(name);
+       },
+       Folder.Path(), u""},
+      {"a new project's image",
+       [&] {
+         Manager->NewFromTemplate(2);
+         String name;
+         SelectImageFile(name);
+       },
+       u"", u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFileChooserAnswer cancel;
+    cancel.Outcome = TFileChooserOutcome::Cancelled;
+    Headless::ScriptFileChooser(cancel);
+    c.Run();
+    const std::vector<TFileChooserRequest> requests = Headless::FileChooserRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Folder, c.Folder);
+    EXPECT_EQ(requests[0].FileName, c.FileName);
     Headless::ClearFileChooser();
   }
 }

@@ -627,7 +627,9 @@ String zcFileDialogAutoExtension(const String& FileName, const String& Filter, I
 
 String zcFileDialogTitle(const String& Title, bool SaveDialog) {
   if (!Title.empty()) return Title;
-  return SaveDialog ? String(u"Save As") : String(u"Open");
+  // In the language the program speaks: the desktop's chooser would use the desktop's.
+  return SaveDialog ? LangGet(u"CommonDialogs", u"SaveTitle", u"Save As")
+                    : LangGet(u"CommonDialogs", u"OpenTitle", u"Open");
 }
 
 String zcFileDialogFilterName(const String& Name) {

@@ -263,7 +263,8 @@ String zcFileDialogDefaultExt(const String& Filter);
 String zcFileDialogFilterName(const String& Name);
 // Everything up to and including the last "/"; "" without one.
 String zcFileDialogFolderOf(const String& FileName);
-// The window title of a file dialog: Title, or the usual one of its kind when Title is empty.
+// The window title of a file dialog: Title, or when it is empty the usual one of its kind from the
+// language file (section "CommonDialogs", "OpenTitle" or "SaveTitle").
 String zcFileDialogTitle(const String& Title, bool SaveDialog);
 
 class TZCLFileDialog : public TComponent {

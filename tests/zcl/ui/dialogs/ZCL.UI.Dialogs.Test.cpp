@@ -441,6 +441,15 @@ TEST_F(DialogsTest, TheDesktopChooserIsModalOverTheActiveWindow) {
   EXPECT_EQ(host->Requests[0].Folder, u"/y/");
   EXPECT_EQ(dialog->GetFileName(), u"/x/a\\b.png");
   EXPECT_EQ(TZCLFileDialog::FolderMemory()->GetValues(u"backslash"), u"/x/");
+  // The usual titles are the language's.
+  LangFile()->WriteString(u"CommonDialogs", u"OpenTitle", u"\u00D6ffnen");
+  LangFile()->WriteString(u"CommonDialogs", u"SaveTitle", u"Speichern unter");
+  const bool opened = dialog->Execute(false), saved = dialog->Execute(true);
+  LangFile()->DeleteKey(u"CommonDialogs", u"OpenTitle");
+  LangFile()->DeleteKey(u"CommonDialogs", u"SaveTitle");
+  ASSERT_TRUE(opened && saved);
+  EXPECT_EQ(host->Requests[2].Title, u"\u00D6ffnen");
+  EXPECT_EQ(host->Requests[3].Title, u"Speichern unter");
 }
 
 // Without a chooser on the desktop our own dialog opens.
