@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
+#include "app/x11/ScriptedProject.h"
 #include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Types.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "zephse/main/EditorTestProject.h"
+#include "zse/controls/ZSE.Controls.TextDisplays.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 
 namespace {
 
@@ -507,6 +513,88 @@ TEST_P(PreviewOnX11, HoldingAltPlaysTheSkinLive) {
   EXPECT_TRUE(plays) << "Alt+click on Play leaves the emulated player stopped";
   EXPECT_TRUE(dragged) << "the volume slider does not follow an Alt+drag";
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/alt-live.ppm");
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The labels of the linked-label project, in skin pixels: the same white font on the form's colour.
+constexpr Integer LabelLeft = 10, LinkedTop = 110, FixedTop = 140, LabelWidth = 200, LabelHeight = 20;
+
+// The editor's test project with two labels: "Linked", without a template of its own, shows the
+// playing file's information through its DisplayValue link, whose template is "%Artist - %Title";
+// "Fixed" shows the text "Artist - Title" as it stands.
+bool WriteLinkedLabelProject(const String& FileName) {
+  return WriteEditedTestProject(FileName, [](TZSEMainScene*) {
+    auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+    if (!background || !PlayingFileInfo()) return false;
+    for (const auto& [name, top] : {std::pair{u"Linked", LinkedTop}, std::pair{u"Fixed", FixedTop}}) {
+      auto* label = Create<TZSETextDisplay>(nullptr);
+      label->SetName(name);
+      label->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+      label->GetPlaceInfo()->GetMargins()->SetValue(TRect(LabelLeft, top, 0, 0));
+      label->GetPlaceInfo()->GetSize()->SetValue(TSize(LabelWidth, LabelHeight));
+      label->GetFont()->SetColor(0xFFFFFFFF);
+      label->SetParent(background);
+      if (top == FixedTop)
+        label->SetTemplate(u"Artist - Title");
+      else
+        label->GetBindings()->AddLink(PlayingFileInfo(), u"FileInfo", u"DisplayValue")->SetTextFormat(u"%Artist - %Title");
+    }
+    return true;
+  });
+}
+
+// The ink of a label on the screen: per pixel of its area (the form's top-left at Form, skin pixels
+// scaled by Scale), whether it differs from the form's colour.
+std::vector<char> LabelInk(const TXwdImage& Screen, const TArea& Form, Integer Top, double Scale) {
+  std::vector<char> ink;
+  const long left = Form.Left + std::lround(LabelLeft * Scale), top = Form.Top + std::lround(Top * Scale);
+  for (long y = top; y < top + std::lround(LabelHeight * Scale); ++y)
+    for (long x = left; x < left + std::lround(LabelWidth * Scale); ++x)
+      ink.push_back((Screen.Pixel(int(x), int(y)) & 0xFFFFFF) != (TEditorTestProject::FormColor & 0xFFFFFF));
+  return ink;
+}
+
+// A label whose DisplayValue is linked to the playing file's information with a template on the
+// link, and none of its own, shows the emulated playing file's "Artist - Title": the same pixels as
+// a label that shows that text as it stands, at 100 % and at 200 %.
+TEST_P(PreviewOnX11, ALabelShowsThePlayingFileThroughItsLinksTemplate) {
+  const std::string project = TempDir() + "/LinkedLabel.zcs5proj";
+  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project)));
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  Focus(FMain);
+  ASSERT_TRUE(SetPlayerState(*this, 2)) << "no player-state box";
+  for (const int zoom : {100, 200}) {
+    SCOPED_TRACE(std::to_string(zoom) + " %");
+    if (zoom != 100) {
+      Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+      Keys("ctrl+a");
+      Type(std::to_string(zoom) + "%");
+      Keys("Return");
+    }
+    const double scale = zoom / 100.0;
+    std::vector<char> linked, fixed;
+    long differing = -1, inked = 0;
+    const bool same = PollUntil(
+        [&] {
+          std::string error;
+          if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+          // The form's top-left moves with the zoom; it is the first pixel of its colour.
+          form = ColorBox(FScreen, FMain, TEditorTestProject::FormColor);
+          linked = LabelInk(FScreen, form, LinkedTop, scale);
+          fixed = LabelInk(FScreen, form, FixedTop, scale);
+          inked = std::count(fixed.begin(), fixed.end(), 1);
+          differing = 0;
+          for (size_t i = 0; i < linked.size(); ++i) differing += linked[i] != fixed[i];
+          return inked > 20 && differing <= 4;
+        },
+        30000);
+    EXPECT_TRUE(same) << "the linked label differs from \"Artist - Title\" in " << differing << " of " << inked
+                      << " pixels of ink";
+  }
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/linked-label.ppm");
+  ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }
 
