@@ -24,6 +24,8 @@
 #include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 
 namespace {
@@ -522,8 +524,13 @@ constexpr Integer LabelLeft = 10, LinkedTop = 110, FixedTop = 140, LabelWidth = 
 // The editor's test project with two labels: "Linked", without a template of its own, shows the
 // playing file's information through its DisplayValue link, whose template is "%Artist - %Title";
 // "Fixed" shows the text "Artist - Title" as it stands.
-bool WriteLinkedLabelProject(const String& FileName) {
-  return WriteEditedTestProject(FileName, [](TZSEMainScene*) {
+bool WriteLinkedLabelProject(const String& FileName, bool Localized = false) {
+  return WriteEditedTestProject(FileName, [&](TZSEMainScene*) {
+    if (Localized) {
+      TZCLIniFile* texts = SkinManager()->GetLocalizations()->Add(u"English.lng");
+      texts->WriteString(u"SkinCustoms", u"7", u"Hi");
+      texts->WriteString(u"SkinCustoms", u"8", u"Hello from a longer localized text");
+    }
     auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
     if (!background || !PlayingFileInfo()) return false;
     for (const auto& [name, top] : {std::pair{u"Linked", LinkedTop}, std::pair{u"Fixed", FixedTop}}) {
@@ -595,6 +602,87 @@ TEST_P(PreviewOnX11, ALabelShowsThePlayingFileThroughItsLinksTemplate) {
   }
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/linked-label.ppm");
   ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The right end of the text on the completion list's chosen row in Window, relative to the row's
+// left: the row is the band of rows crossed by runs of at least 200 pixels of one blue (the list's
+// selection colour); its text is what differs from that blue. -1 without such a row.
+long ChosenRowTextEnd(const TXwdImage& Screen, const TX11Window& Window) {
+  const long left = std::max(0L, Window.X), right = std::min<long>(Screen.Width, Window.X + Window.Width);
+  const long top = std::max(0L, Window.Y), bottom = std::min<long>(Screen.Height, Window.Y + Window.Height);
+  auto pixel = [&](long X, long Y) { return Screen.Pixel(int(X), int(Y)) & 0xFFFFFF; };
+  uint32_t band = 0;
+  TArea row;
+  for (long y = top; y < bottom; ++y)
+    for (long x = left; x < right;) {
+      long run = x;
+      while (run < right && pixel(run, y) == pixel(x, y)) ++run;
+      const uint32_t c = pixel(x, y);
+      if (run - x >= 200 && int(c & 0xFF) - int(c >> 16 & 0xFF) >= 60 && (band == 0 || c == band)) {
+        band = c;
+        row.Left = std::min(row.Left, x);
+        row.Right = std::max(row.Right, run);
+        row.Top = std::min(row.Top, y);
+        row.Bottom = std::max(row.Bottom, y + 1);
+      }
+      x = run;
+    }
+  long end = -1;
+  for (long y = row.Top; y < row.Bottom; ++y)
+    for (long x = row.Left; x < row.Right; ++x)
+      if (pixel(x, y) != band) end = std::max(end, x - row.Left);
+  return end;
+}
+
+// The Template text editor of a label offers the skin's localized texts for completion as the
+// designer reads them: each entry shows its text after "Localization:" (a short and a long text
+// give rows of their own lengths), and the chosen one inserts its reference.
+TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
+  const std::string project = TempDir() + "/LocalizedLabel.zcs5proj";
+  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project), true));
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  Focus(FMain);
+  Click(form.Left + LabelLeft + LabelWidth / 2, form.Top + LinkedTop + LabelHeight / 2);
+  // The inspector's search box leaves one row, Template; a double click on its name edits it.
+  Click(FMain.X + 150, FMain.Y + 487);
+  Keys("ctrl+a");
+  Type("Template");
+  std::string error;
+  TX11Window editor;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        Xdotool({"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2",
+                 "1"});
+        return FindWindow(FDisplay, "^Text Editor - Template$", editor, 3000);
+      },
+      30000))
+      << "no text editor for the label's template";
+  Focus(editor);
+  Keys("ctrl+space");
+  long shortText = -1, longText = -1;
+  EXPECT_TRUE(PollUntil(
+      [&] { return CaptureScreen(FDisplay, FScreen, error) && (shortText = ChosenRowTextEnd(FScreen, editor)) > 0; },
+      20000))
+      << "no completion list";
+  Keys("Down");
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        return CaptureScreen(FDisplay, FScreen, error) && (longText = ChosenRowTextEnd(FScreen, editor)) > shortText + 60;
+      },
+      20000))
+      << "the entries read alike: " << shortText << " and " << longText << " pixels";
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/template-completion.ppm");
+  Keys("Return");
+  Keys("ctrl+a");
+  Keys("ctrl+c");
+  std::string text;
+  EXPECT_TRUE(ReadClipboard(FDisplay, text));
+  EXPECT_EQ(text, "@Lng:8;");
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the text editor stays"));
   ExpectNoXErrors(FEditor.Stderr);
 }
 
