@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -683,6 +684,73 @@ TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
   EXPECT_EQ(text, "@Lng:8;");
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the text editor stays"));
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// Ember's main form on the desktop takes the least size its layout asks for: the size of its
+// background's texture, 400 x 150. An initial size of 600 x 300 leaves it so (the player starts
+// with it, no smaller than that least size); the background's SizeMinimal of 600 x 300 makes it
+// 600 x 300 at once, and so it stays once saved and opened again.
+TEST_P(PreviewOnX11, EmbersMainFormTakesTheLeastSizeOfItsLayout) {
+  const std::string project = TempDir() + "/EmberSized.zcs5proj";
+  long left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(StartEmber("EmberSized.zcs5proj", left, top, right, bottom));
+  std::string error;
+  // Nothing selected (a selected form is marked in red across the desktop), the form's size once
+  // the desktop stands still.
+  const long emptyX = FMain.X + FMain.Width - 80, emptyY = FMain.Y + FMain.Height - 90;
+  auto size = [&](long Width, long Height) {
+    Click(emptyX, emptyY);
+    return PollUntil(
+        [&] {
+          std::vector<uint32_t> pixels;
+          return SettledPixels(FDisplay, {TArea{FMain.X + 320, FMain.Y + 160, FMain.X + FMain.Width, FMain.Y + FMain.Height - 60}},
+                               pixels, 20000, &FScreen) &&
+                 EmberForm(FScreen, FMain, left, top, right, bottom) && std::labs(right - left - Width) <= 2 &&
+                 std::labs(bottom - top - Height) <= 2;
+        },
+        30000);
+  };
+  // The inspector's search box leaves the rows of Name: Name, All, Height, Width; the last two are
+  // typed into.
+  auto typeSize = [&](const std::string& Name, int Width, int Height) {
+    Click(FMain.X + 150, FMain.Y + 487);
+    Keys("ctrl+a");
+    Type(Name);
+    std::vector<uint32_t> pixels;
+    SettledPixels(FDisplay, {TArea{FMain.X + 8, FMain.Y + 528, FMain.X + 295, FMain.Y + 620}}, pixels);
+    for (const auto& [y, value] : {std::pair{604L, Width}, std::pair{582L, Height}}) {
+      Click(FMain.X + 220, FMain.Y + y);
+      Keys("ctrl+a");
+      Type(std::to_string(value));
+      Keys("Return");
+    }
+  };
+  ASSERT_TRUE(size(400, 150)) << "Ember's form is " << right - left << " x " << bottom - top;
+  Focus(FMain);
+  // The background (EmberMain) by a click, then its form by Escape.
+  Click(left + 200, top + 75);
+  Keys("Escape");
+  typeSize("InitialSize", 600, 300);
+  EXPECT_TRUE(size(400, 150)) << "an initial size of 600 x 300 makes the form " << right - left << " x "
+                              << bottom - top;
+  // Saved, the project holds the initial size typed.
+  Focus(FMain);
+  Keys("ctrl+s");
+  ASSERT_TRUE(PollUntil([&] { return FileHasText(project, "600,300"); }, 20000)) << "no initial size of 600 x 300";
+  Click(left + 200, top + 75);
+  typeSize("SizeMinimal", 600, 300);
+  EXPECT_TRUE(size(600, 300)) << "a least size of 600 x 300 makes the form " << right - left << " x " << bottom - top;
+  const auto saved = std::filesystem::last_write_time(project);
+  Focus(FMain);
+  Keys("ctrl+s");
+  ASSERT_TRUE(PollUntil([&] { return std::filesystem::last_write_time(project) != saved; }, 20000))
+      << "the project is not saved";
+  ASSERT_TRUE(CloseEditor());
+  ASSERT_TRUE(StartEditor(false, project));
+  EXPECT_TRUE(size(600, 300)) << "opened again, the form is " << right - left << " x " << bottom - top;
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/ember-size.ppm");
+  ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }
 
