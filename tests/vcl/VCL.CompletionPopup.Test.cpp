@@ -294,7 +294,8 @@ TEST_F(CompletionTest, AColumnWithoutAWidthFollowsTheTextBeforeIt) {
     FPopup->DrawItem(bitmap->GetCanvas(), 0, TRect(0, 0, 400, 24), false);
     std::vector<bool> column(400);
     for (Integer x = 0; x < 400; ++x)
-      for (Integer y = 0; y < 24; ++y) column[size_t(x)] = column[size_t(x)] || (ColorToRGB(bitmap->GetCanvas()->GetPixel(x, y)) & 0xFF) <= 0x80;
+      for (Integer y = 0; y < 24; ++y)
+        column[size_t(x)] = column[size_t(x)] || (ColorToRGB(bitmap->GetCanvas()->GetPixel(x, y)) & 0xFF) <= 0x80;
     Free(bitmap);
     Right = Second = -1;
     Integer gap = 0;

@@ -49,6 +49,13 @@ class PreviewOnX11 : public EditorOnX11 {
 
  protected:
   void Type(const std::string& Text) { Xdotool({"type", "--delay", "25", Text}); }
+  // Types Percent into the zoom box at the status row's right end.
+  void Zoom(int Percent) {
+    Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+    Keys("ctrl+a");
+    Type(std::to_string(Percent) + "%");
+    Keys("Return");
+  }
 };
 
 // The Ember template as a project saved on disk.
@@ -354,12 +361,7 @@ TEST_P(PreviewOnX11, TheSeekBarLooksTheSameAtEveryZoom) {
   std::string fault;
   for (const int zoom : {100, 200, 150}) {
     SCOPED_TRACE(std::to_string(zoom) + " %");
-    if (zoom != 100) {
-      Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
-      Keys("ctrl+a");
-      Type(std::to_string(zoom) + "%");
-      Keys("Return");
-    }
+    if (zoom != 100) Zoom(zoom);
     // Twice, seconds apart: the knob moves on, and what it leaves behind is repainted.
     for (int look = 0; look < 2; ++look) {
       if (look) std::this_thread::sleep_for(2s);
@@ -418,10 +420,7 @@ TEST_P(PreviewOnX11, TheSeekBarFillsAfterTheWindowShrinksAndIsMaximised) {
 TEST_P(PreviewOnX11, TheSeekBarFillsUpToItsKnobInThePlayersMarkedPart) {
   long top = 0;
   ASSERT_TRUE(StartPlayingEmber("EmberMarked.zcs5proj", top));
-  Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
-  Keys("ctrl+a");
-  Type("200%");
-  Keys("Return");
+  Zoom(200);
   long left = 0, right = 0, bottom = 0;
   std::string error;
   ASSERT_TRUE(PollUntil(
@@ -545,7 +544,9 @@ bool WriteLinkedLabelProject(const String& FileName, bool Localized = false) {
       if (top == FixedTop)
         label->SetTemplate(u"Artist - Title");
       else
-        label->GetBindings()->AddLink(PlayingFileInfo(), u"FileInfo", u"DisplayValue")->SetTextFormat(u"%Artist - %Title");
+        label->GetBindings()
+            ->AddLink(PlayingFileInfo(), u"FileInfo", u"DisplayValue")
+            ->SetTextFormat(u"%Artist - %Title");
     }
     return true;
   });
@@ -575,12 +576,7 @@ TEST_P(PreviewOnX11, ALabelShowsThePlayingFileThroughItsLinksTemplate) {
   ASSERT_TRUE(SetPlayerState(*this, 2)) << "no player-state box";
   for (const int zoom : {100, 200}) {
     SCOPED_TRACE(std::to_string(zoom) + " %");
-    if (zoom != 100) {
-      Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
-      Keys("ctrl+a");
-      Type(std::to_string(zoom) + "%");
-      Keys("Return");
-    }
+    if (zoom != 100) Zoom(zoom);
     const double scale = zoom / 100.0;
     std::vector<char> linked, fixed;
     long differing = -1, inked = 0;
@@ -655,8 +651,8 @@ TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
   TX11Window editor;
   ASSERT_TRUE(PollUntil(
       [&] {
-        Xdotool({"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2",
-                 "1"});
+        Xdotool(
+            {"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2", "1"});
         return FindWindow(FDisplay, "^Text Editor - Template$", editor, 3000);
       },
       30000))
@@ -671,7 +667,9 @@ TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
   Keys("Down");
   EXPECT_TRUE(PollUntil(
       [&] {
-        return CaptureScreen(FDisplay, FScreen, error) && (longText = ChosenRowTextEnd(FScreen, editor)) > shortText + 60;
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        longText = ChosenRowTextEnd(FScreen, editor);
+        return longText > shortText + 60;
       },
       20000))
       << "the entries read alike: " << shortText << " and " << longText << " pixels";
@@ -695,17 +693,15 @@ TEST_P(PreviewOnX11, EmbersMainFormTakesTheLeastSizeOfItsLayout) {
   const std::string project = TempDir() + "/EmberSized.zcs5proj";
   long left = 0, top = 0, right = 0, bottom = 0;
   ASSERT_TRUE(StartEmber("EmberSized.zcs5proj", left, top, right, bottom));
-  std::string error;
   // Nothing selected (a selected form is marked in red across the desktop), the form's size once
   // the desktop stands still.
-  const long emptyX = FMain.X + FMain.Width - 80, emptyY = FMain.Y + FMain.Height - 90;
   auto size = [&](long Width, long Height) {
-    Click(emptyX, emptyY);
+    Click(FMain.X + FMain.Width - 80, FMain.Y + FMain.Height - 90);
+    const TArea desktop{FMain.X + 320, FMain.Y + 160, FMain.X + FMain.Width, FMain.Y + FMain.Height - 60};
     return PollUntil(
         [&] {
           std::vector<uint32_t> pixels;
-          return SettledPixels(FDisplay, {TArea{FMain.X + 320, FMain.Y + 160, FMain.X + FMain.Width, FMain.Y + FMain.Height - 60}},
-                               pixels, 20000, &FScreen) &&
+          return SettledPixels(FDisplay, {desktop}, pixels, 20000, &FScreen) &&
                  EmberForm(FScreen, FMain, left, top, right, bottom) && std::labs(right - left - Width) <= 2 &&
                  std::labs(bottom - top - Height) <= 2;
         },
