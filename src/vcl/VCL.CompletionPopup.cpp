@@ -311,14 +311,17 @@ void TCompletionProposal::DrawItem(TCanvas* Canvas, Integer Index, const TRect& 
   const std::vector<String> columns = DisplayColumns(FItemList->GetStrings(Index));
   Integer x = R.Left + 2;
   for (size_t c = 0; c < columns.size(); ++c) {
-    const bool last = c + 1 >= columns.size() || c + 1 >= FColumns.size() + 1;
     const TCompletionColumn column = c < FColumns.size() ? FColumns[c] : TCompletionColumn();
-    // An item's last column runs to the row's end: a long syntax text is not cut at its width.
-    const Integer right = last ? R.Right : std::min(R.Right, x + column.Width);
+    const String text = Trim(columns[c]);
     Canvas->GetFont()->Assign(FFont);
     Canvas->GetFont()->SetColor(Selected ? FSelectTextColor : FFont->GetColor());
     if (column.Bold) Canvas->GetFont()->SetStyle(FFont->GetStyle() + TFontStyles{fsBold});
-    Canvas->TextRect(TRect(x, R.Top, std::max(x, right), R.Bottom), x, R.Top + 1, Trim(columns[c]));
+    // An item's last column runs to the row's end: a long syntax text is not cut at its width. A
+    // column no width was given for ends after its text and a space.
+    Integer right = R.Right;
+    if (c + 1 < columns.size())
+      right = std::min(R.Right, x + (c < FColumns.size() ? column.Width : Canvas->TextWidth(text + u" ")));
+    Canvas->TextRect(TRect(x, R.Top, std::max(x, right), R.Bottom), x, R.Top + 1, text);
     x = right;
   }
 }

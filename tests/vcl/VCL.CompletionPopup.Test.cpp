@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/HeadlessFixture.h"
 #include "vcl/VCL.CompletionPopup.h"
 #include "rtl/RTL.Streaming.h"
@@ -275,6 +277,44 @@ TEST_F(CompletionTest, TheLastColumnRunsToTheRowsEnd) {
       if ((ColorToRGB(canvas->GetPixel(x, y)) & 0xFF) <= 0x80) lastInk = std::max(lastInk, x);
   Free(bitmap);
   EXPECT_GT(lastInk, 300) << "the syntax column is cut at its width";
+}
+
+// Without column widths each column follows the text of the one before it, after a space: the
+// text editor's "Localization: \column{} <text>" entries show their texts.
+TEST_F(CompletionTest, AColumnWithoutAWidthFollowsTheTextBeforeIt) {
+  FPopup->ClearColumns();
+  FPopup->SetOptions({scoUsePrettyText});
+  FPopup->GetFont()->SetColor(clBlack);
+  FPopup->SetColor(clWhite);
+  // The right end of the ink and the x where ink starts after a gap of at least Gap pixels.
+  auto ink = [&](const String& Item, Integer& Right, Integer& Second) {
+    FPopup->GetItemList()->SetText(Item);
+    TBitmap* bitmap = ::Create<TBitmap>();
+    bitmap->SetSize(400, 24);
+    FPopup->DrawItem(bitmap->GetCanvas(), 0, TRect(0, 0, 400, 24), false);
+    std::vector<bool> column(400);
+    for (Integer x = 0; x < 400; ++x)
+      for (Integer y = 0; y < 24; ++y)
+        column[size_t(x)] = column[size_t(x)] || (ColorToRGB(bitmap->GetCanvas()->GetPixel(x, y)) & 0xFF) <= 0x80;
+    Free(bitmap);
+    Right = Second = -1;
+    Integer gap = 0;
+    for (Integer x = 0; x < 400; ++x) {
+      if (!column[size_t(x)]) {
+        ++gap;
+        continue;
+      }
+      if (Right >= 0 && gap >= 3 && Second < 0) Second = x;
+      Right = x;
+      gap = 0;
+    }
+  };
+  Integer alone = 0, none = 0, both = 0, second = 0;
+  ink(u"Localization:", alone, none);
+  ink(u"Localization: \\column{} Hello", both, second);
+  EXPECT_GT(second, alone) << "the second column's text starts after the first's";
+  EXPECT_LT(second, alone + 12);
+  EXPECT_GT(both, alone + 20) << "the second column's text is not drawn";
 }
 
 TEST_F(CompletionTest, EditorHighlighterAndPopupComeBackFromComponentStreams) {

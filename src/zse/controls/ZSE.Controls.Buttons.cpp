@@ -180,6 +180,7 @@ TZSEButton::TZSEButton(TComponent* AOwner)
       FFonts(Create<TZSEButtonFonts>(this, TZSEOptionsChangeEvent(this, &TZSEButton::FontsChanged))) {
   GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
   InitAlignments(taCenter, taVerticalCenter);
+  InitStaticTemplate();
 }
 
 TZSEButton::~TZSEButton() {

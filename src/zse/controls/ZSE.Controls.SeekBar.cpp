@@ -18,7 +18,7 @@ TRect Intersect(const TRect& A, const TRect& B) {
 }
 }  // namespace
 
-bool ZSEIsStaticLabelTemplate(const String& Template) { return !Template.empty() && ZSEIsStaticTemplate(Template); }
+bool ZSEIsStaticLabelTemplate(const String& Template) { return ZSEIsStaticTemplate(Template); }
 
 std::vector<TRect> ZSESubtractRects(const std::vector<TRect>& Rects, const std::vector<TRect>& Holes,
                                     const TRect* Limit) {

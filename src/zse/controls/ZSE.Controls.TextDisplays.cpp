@@ -26,13 +26,7 @@ void ApplySchemaToBlocks(const TZCLTextLayoutBlockList* Blocks, const TZCLColorS
 }
 }  // namespace
 
-bool ZSEIsStaticTemplate(const String& Template) {
-  for (size_t i = 0; i + 1 < Template.size(); ++i) {
-    const Char c = Template[i + 1];
-    if (Template[i] == u'%' && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
-  }
-  return true;
-}
+bool ZSEIsStaticTemplate(const String& Template) { return IsPlainTextTemplate(Template); }
 
 // ---- abstract display ----------------------------------------------------------------------------
 

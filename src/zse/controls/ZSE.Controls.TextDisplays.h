@@ -11,7 +11,8 @@
 #include "zcl/graphics/ZCL.Graphics.Forward.h"
 #include "zse/controls/ZSE.Controls.Forward.h"
 
-// A template is static when no "%" is followed by an ASCII letter: it is shown as it is.
+// A template is static when it is not empty and no "%" is followed by an ASCII letter: it is
+// shown as it is. An empty one shows the pin's text as the link formats it.
 bool ZSEIsStaticTemplate(const String& Template);
 
 class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopyToClipboard {
@@ -74,6 +75,8 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
     FAlignment = Horizontal;
     FAlignmentVertical = Vertical;
   }
+  // For constructors of captions: the empty template is shown as it is, not read from the pin.
+  void InitStaticTemplate() { FStaticTemplate = true; }
   virtual void SetText(const String& Text) = 0;
   virtual TSize GetTextSize() = 0;
   virtual bool HitTestText(const TPoint& P) = 0;
@@ -90,7 +93,7 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   bool FHitTestByText = false;
   TAlignment FAlignment = taLeftJustify;
   String FTemplate;
-  bool FStaticTemplate = true;
+  bool FStaticTemplate = false;
   bool FApplyingAutoSize = false;
 };
 

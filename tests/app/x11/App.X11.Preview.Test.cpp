@@ -8,17 +8,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
+#include "app/x11/ScriptedProject.h"
 #include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Types.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "zephse/main/EditorTestProject.h"
+#include "zse/controls/ZSE.Controls.TextDisplays.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 
 namespace {
 
@@ -40,6 +49,13 @@ class PreviewOnX11 : public EditorOnX11 {
 
  protected:
   void Type(const std::string& Text) { Xdotool({"type", "--delay", "25", Text}); }
+  // Types Percent into the zoom box at the status row's right end.
+  void Zoom(int Percent) {
+    Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+    Keys("ctrl+a");
+    Type(std::to_string(Percent) + "%");
+    Keys("Return");
+  }
 };
 
 // The Ember template as a project saved on disk.
@@ -345,12 +361,7 @@ TEST_P(PreviewOnX11, TheSeekBarLooksTheSameAtEveryZoom) {
   std::string fault;
   for (const int zoom : {100, 200, 150}) {
     SCOPED_TRACE(std::to_string(zoom) + " %");
-    if (zoom != 100) {
-      Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
-      Keys("ctrl+a");
-      Type(std::to_string(zoom) + "%");
-      Keys("Return");
-    }
+    if (zoom != 100) Zoom(zoom);
     // Twice, seconds apart: the knob moves on, and what it leaves behind is repainted.
     for (int look = 0; look < 2; ++look) {
       if (look) std::this_thread::sleep_for(2s);
@@ -409,10 +420,7 @@ TEST_P(PreviewOnX11, TheSeekBarFillsAfterTheWindowShrinksAndIsMaximised) {
 TEST_P(PreviewOnX11, TheSeekBarFillsUpToItsKnobInThePlayersMarkedPart) {
   long top = 0;
   ASSERT_TRUE(StartPlayingEmber("EmberMarked.zcs5proj", top));
-  Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
-  Keys("ctrl+a");
-  Type("200%");
-  Keys("Return");
+  Zoom(200);
   long left = 0, right = 0, bottom = 0;
   std::string error;
   ASSERT_TRUE(PollUntil(
@@ -507,6 +515,238 @@ TEST_P(PreviewOnX11, HoldingAltPlaysTheSkinLive) {
   EXPECT_TRUE(plays) << "Alt+click on Play leaves the emulated player stopped";
   EXPECT_TRUE(dragged) << "the volume slider does not follow an Alt+drag";
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/alt-live.ppm");
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The labels of the linked-label project, in skin pixels: the same white font on the form's colour.
+constexpr Integer LabelLeft = 10, LinkedTop = 110, FixedTop = 140, LabelWidth = 200, LabelHeight = 20;
+
+// The editor's test project with two labels: "Linked", without a template of its own, shows the
+// playing file's information through its DisplayValue link, whose template is "%Artist - %Title";
+// "Fixed" shows the text "Artist - Title" as it stands.
+bool WriteLinkedLabelProject(const String& FileName, bool Localized = false) {
+  return WriteEditedTestProject(FileName, [&](TZSEMainScene*) {
+    if (Localized) {
+      TZCLIniFile* texts = SkinManager()->GetLocalizations()->Add(u"English.lng");
+      texts->WriteString(u"SkinCustoms", u"7", u"Hi");
+      texts->WriteString(u"SkinCustoms", u"8", u"Hello from a longer localized text");
+    }
+    auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+    if (!background || !PlayingFileInfo()) return false;
+    for (const auto& [name, top] : {std::pair{u"Linked", LinkedTop}, std::pair{u"Fixed", FixedTop}}) {
+      auto* label = Create<TZSETextDisplay>(nullptr);
+      label->SetName(name);
+      label->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+      label->GetPlaceInfo()->GetMargins()->SetValue(TRect(LabelLeft, top, 0, 0));
+      label->GetPlaceInfo()->GetSize()->SetValue(TSize(LabelWidth, LabelHeight));
+      label->GetFont()->SetColor(0xFFFFFFFF);
+      label->SetParent(background);
+      if (top == FixedTop)
+        label->SetTemplate(u"Artist - Title");
+      else
+        label->GetBindings()
+            ->AddLink(PlayingFileInfo(), u"FileInfo", u"DisplayValue")
+            ->SetTextFormat(u"%Artist - %Title");
+    }
+    return true;
+  });
+}
+
+// The ink of a label on the screen: per pixel of its area (the form's top-left at Form, skin pixels
+// scaled by Scale), whether it differs from the form's colour.
+std::vector<char> LabelInk(const TXwdImage& Screen, const TArea& Form, Integer Top, double Scale) {
+  std::vector<char> ink;
+  const long left = Form.Left + std::lround(LabelLeft * Scale), top = Form.Top + std::lround(Top * Scale);
+  for (long y = top; y < top + std::lround(LabelHeight * Scale); ++y)
+    for (long x = left; x < left + std::lround(LabelWidth * Scale); ++x)
+      ink.push_back((Screen.Pixel(int(x), int(y)) & 0xFFFFFF) != (TEditorTestProject::FormColor & 0xFFFFFF));
+  return ink;
+}
+
+// A label whose DisplayValue is linked to the playing file's information with a template on the
+// link, and none of its own, shows the emulated playing file's "Artist - Title": the same pixels as
+// a label that shows that text as it stands, at 100 % and at 200 %.
+TEST_P(PreviewOnX11, ALabelShowsThePlayingFileThroughItsLinksTemplate) {
+  const std::string project = TempDir() + "/LinkedLabel.zcs5proj";
+  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project)));
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  Focus(FMain);
+  ASSERT_TRUE(SetPlayerState(*this, 2)) << "no player-state box";
+  for (const int zoom : {100, 200}) {
+    SCOPED_TRACE(std::to_string(zoom) + " %");
+    if (zoom != 100) Zoom(zoom);
+    const double scale = zoom / 100.0;
+    std::vector<char> linked, fixed;
+    long differing = -1, inked = 0;
+    const bool same = PollUntil(
+        [&] {
+          std::string error;
+          if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+          // The form's top-left moves with the zoom; it is the first pixel of its colour.
+          form = ColorBox(FScreen, FMain, TEditorTestProject::FormColor);
+          linked = LabelInk(FScreen, form, LinkedTop, scale);
+          fixed = LabelInk(FScreen, form, FixedTop, scale);
+          inked = std::count(fixed.begin(), fixed.end(), 1);
+          differing = 0;
+          for (size_t i = 0; i < linked.size(); ++i) differing += linked[i] != fixed[i];
+          return inked > 20 && differing <= 4;
+        },
+        30000);
+    EXPECT_TRUE(same) << "the linked label differs from \"Artist - Title\" in " << differing << " of " << inked
+                      << " pixels of ink";
+  }
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/linked-label.ppm");
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The right end of the text on the completion list's chosen row in Window, relative to the row's
+// left: the row is the band of rows crossed by runs of at least 200 pixels of one blue (the list's
+// selection colour); its text is what differs from that blue. -1 without such a row.
+long ChosenRowTextEnd(const TXwdImage& Screen, const TX11Window& Window) {
+  const long left = std::max(0L, Window.X), right = std::min<long>(Screen.Width, Window.X + Window.Width);
+  const long top = std::max(0L, Window.Y), bottom = std::min<long>(Screen.Height, Window.Y + Window.Height);
+  auto pixel = [&](long X, long Y) { return Screen.Pixel(int(X), int(Y)) & 0xFFFFFF; };
+  uint32_t band = 0;
+  TArea row;
+  for (long y = top; y < bottom; ++y)
+    for (long x = left; x < right;) {
+      long run = x;
+      while (run < right && pixel(run, y) == pixel(x, y)) ++run;
+      const uint32_t c = pixel(x, y);
+      if (run - x >= 200 && int(c & 0xFF) - int(c >> 16 & 0xFF) >= 60 && (band == 0 || c == band)) {
+        band = c;
+        row.Left = std::min(row.Left, x);
+        row.Right = std::max(row.Right, run);
+        row.Top = std::min(row.Top, y);
+        row.Bottom = std::max(row.Bottom, y + 1);
+      }
+      x = run;
+    }
+  long end = -1;
+  for (long y = row.Top; y < row.Bottom; ++y)
+    for (long x = row.Left; x < row.Right; ++x)
+      if (pixel(x, y) != band) end = std::max(end, x - row.Left);
+  return end;
+}
+
+// The Template text editor of a label offers the skin's localized texts for completion as the
+// designer reads them: each entry shows its text after "Localization:" (a short and a long text
+// give rows of their own lengths), and the chosen one inserts its reference.
+TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
+  const std::string project = TempDir() + "/LocalizedLabel.zcs5proj";
+  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project), true));
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  Focus(FMain);
+  Click(form.Left + LabelLeft + LabelWidth / 2, form.Top + LinkedTop + LabelHeight / 2);
+  // The inspector's search box leaves one row, Template; a double click on its name edits it.
+  Click(FMain.X + 150, FMain.Y + 487);
+  Keys("ctrl+a");
+  Type("Template");
+  std::string error;
+  TX11Window editor;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        Xdotool(
+            {"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2", "1"});
+        return FindWindow(FDisplay, "^Text Editor - Template$", editor, 3000);
+      },
+      30000))
+      << "no text editor for the label's template";
+  Focus(editor);
+  Keys("ctrl+space");
+  long shortText = -1, longText = -1;
+  EXPECT_TRUE(PollUntil(
+      [&] { return CaptureScreen(FDisplay, FScreen, error) && (shortText = ChosenRowTextEnd(FScreen, editor)) > 0; },
+      20000))
+      << "no completion list";
+  Keys("Down");
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        longText = ChosenRowTextEnd(FScreen, editor);
+        return longText > shortText + 60;
+      },
+      20000))
+      << "the entries read alike: " << shortText << " and " << longText << " pixels";
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/template-completion.ppm");
+  Keys("Return");
+  Keys("ctrl+a");
+  Keys("ctrl+c");
+  std::string text;
+  EXPECT_TRUE(ReadClipboard(FDisplay, text));
+  EXPECT_EQ(text, "@Lng:8;");
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the text editor stays"));
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// Ember's main form on the desktop takes the least size its layout asks for: the size of its
+// background's texture, 400 x 150. An initial size of 600 x 300 leaves it so (the player starts
+// with it, no smaller than that least size); the background's SizeMinimal of 600 x 300 makes it
+// 600 x 300 at once, and so it stays once saved and opened again.
+TEST_P(PreviewOnX11, EmbersMainFormTakesTheLeastSizeOfItsLayout) {
+  const std::string project = TempDir() + "/EmberSized.zcs5proj";
+  long left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(StartEmber("EmberSized.zcs5proj", left, top, right, bottom));
+  // Nothing selected (a selected form is marked in red across the desktop), the form's size once
+  // the desktop stands still.
+  auto size = [&](long Width, long Height) {
+    Click(FMain.X + FMain.Width - 80, FMain.Y + FMain.Height - 90);
+    const TArea desktop{FMain.X + 320, FMain.Y + 160, FMain.X + FMain.Width, FMain.Y + FMain.Height - 60};
+    return PollUntil(
+        [&] {
+          std::vector<uint32_t> pixels;
+          return SettledPixels(FDisplay, {desktop}, pixels, 20000, &FScreen) &&
+                 EmberForm(FScreen, FMain, left, top, right, bottom) && std::labs(right - left - Width) <= 2 &&
+                 std::labs(bottom - top - Height) <= 2;
+        },
+        30000);
+  };
+  // The inspector's search box leaves the rows of Name: Name, All, Height, Width; the last two are
+  // typed into.
+  auto typeSize = [&](const std::string& Name, int Width, int Height) {
+    Click(FMain.X + 150, FMain.Y + 487);
+    Keys("ctrl+a");
+    Type(Name);
+    std::vector<uint32_t> pixels;
+    SettledPixels(FDisplay, {TArea{FMain.X + 8, FMain.Y + 528, FMain.X + 295, FMain.Y + 620}}, pixels);
+    for (const auto& [y, value] : {std::pair{604L, Width}, std::pair{582L, Height}}) {
+      Click(FMain.X + 220, FMain.Y + y);
+      Keys("ctrl+a");
+      Type(std::to_string(value));
+      Keys("Return");
+    }
+  };
+  ASSERT_TRUE(size(400, 150)) << "Ember's form is " << right - left << " x " << bottom - top;
+  Focus(FMain);
+  // The background (EmberMain) by a click, then its form by Escape.
+  Click(left + 200, top + 75);
+  Keys("Escape");
+  typeSize("InitialSize", 600, 300);
+  EXPECT_TRUE(size(400, 150)) << "an initial size of 600 x 300 makes the form " << right - left << " x "
+                              << bottom - top;
+  // Saved, the project holds the initial size typed.
+  Focus(FMain);
+  Keys("ctrl+s");
+  ASSERT_TRUE(PollUntil([&] { return FileHasText(project, "600,300"); }, 20000)) << "no initial size of 600 x 300";
+  Click(left + 200, top + 75);
+  typeSize("SizeMinimal", 600, 300);
+  EXPECT_TRUE(size(600, 300)) << "a least size of 600 x 300 makes the form " << right - left << " x " << bottom - top;
+  const auto saved = std::filesystem::last_write_time(project);
+  Focus(FMain);
+  Keys("ctrl+s");
+  ASSERT_TRUE(PollUntil([&] { return std::filesystem::last_write_time(project) != saved; }, 20000))
+      << "the project is not saved";
+  ASSERT_TRUE(CloseEditor());
+  ASSERT_TRUE(StartEditor(false, project));
+  EXPECT_TRUE(size(600, 300)) << "opened again, the form is " << right - left << " x " << bottom - top;
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/ember-size.ppm");
+  ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ControlsTestForm.h"
 #include "os/OS.Timers.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "support/ManualClockScope.h"
 #include "zcl/base/ZCL.Timers.h"
@@ -32,7 +33,7 @@ struct TextForm : ctltest::LayoutForm<400, 40> {
 
 TEST(TextDisplays, StaticTemplates) {
   const std::pair<String, bool> cases[] = {
-      {u"", true}, {u"Hello", true}, {u"100%", true}, {u"50% 5%", true}, {u"%1", true},
+      {u"", false}, {u"Hello", true}, {u"100%", true}, {u"50% 5%", true}, {u"%1", true},
       {u"Track %v", false}, {u"%A", false}, {u"x%sy", false},
   };
   for (const auto& [text, isStatic] : cases) EXPECT_EQ(ZSEIsStaticTemplate(text), isStatic);
@@ -49,6 +50,57 @@ TEST_F(TextForm, TemplateTextAndLineBreaks) {
   EXPECT_EQ(display->GetShownText(), u"one two  three");
   EXPECT_FALSE(display->GetTruncated());
   EXPECT_EQ(display->GetHintAt(TPoint()), u"");
+}
+
+// "Title" answers a text; "Track" a number.
+class TTitleService : public TZCLUnknownObject, public IZSEBindingServiceDataText {
+  ZCL_CLASS(TTitleService, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceDataText)
+ public:
+  String GetTextValue() override { return u"Song"; }
+};
+
+class TTitleSource : public TZCLComponent, public TZSEBindingProviderDelegate {
+  ZCL_CLASS(TTitleSource, TZCLComponent)
+  RTL_INTERFACES(TZCLComponent, IZSEBindingProvider)
+ public:
+  explicit TTitleSource(TComponent* AOwner) : TZCLComponent(AOwner) {
+    SetDelegateProvider(new TZSEBindingProvider(this));
+    GetProvider()->RegisterService(u"Title", new TTitleService());
+    auto* track = new ctltest::TTestService();
+    track->Value = 7;
+    GetProvider()->RegisterService(u"Track", track);
+  }
+  ~TTitleSource() override { Free(GetProvider()); }
+};
+
+// Without a template of its own a display shows its link's text, formatted by the link's template;
+// a caption stays what it is, empty too.
+TEST_F(TextForm, AnEmptyTemplateShowsTheLinkedText) {
+  TTitleSource* source = Create<TTitleSource>(nullptr);
+  TZSETextDisplay* display = Add<TZSETextDisplay>(200, 20);
+  TZSEBindingLink* link = display->GetBindings()->AddLink(source, u"Title", u"DisplayValue");
+  EXPECT_EQ(display->GetDisplayText(), u"Song");
+  link->SetTextFormat(u"<%v>");
+  EXPECT_EQ(display->GetDisplayText(), u"<Song>");
+  display->UpdateText();
+  EXPECT_EQ(display->GetShownText(), u"<Song>");
+  // A template of its own comes first; a plain one is shown as it is.
+  display->SetTemplate(u"[%v]");
+  EXPECT_EQ(display->GetDisplayText(), u"[Song]");
+  display->SetTemplate(u"Fixed");
+  EXPECT_EQ(display->GetDisplayText(), u"Fixed");
+  display->SetTemplate(String());
+  EXPECT_EQ(display->GetDisplayText(), u"<Song>");
+  // A number is shown plain: the link's template is for texts.
+  link->SetSourcePin(u"Track");
+  EXPECT_EQ(display->GetDisplayText(), u"7");
+  TZSEButton* button = Add<TZSEButton>(60, 20);
+  button->GetBindings()->AddLink(source, u"Title", u"DisplayValue");
+  EXPECT_EQ(button->GetDisplayText(), u"");
+  Free(display);
+  Free(button);
+  Free(source);
 }
 
 TEST_F(TextForm, TooWideTextEndsInEllipsisAndBecomesTheHint) {
