@@ -10,6 +10,7 @@
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Imaging.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -361,8 +362,10 @@ void TZCLFileDialogForm::DoApply() {
     Abort();
   }
   if (FSave && FileExists(path) && FDialog && FDialog->GetOptions().Contains(ofOverwritePrompt) &&
-      ShowMessageBox(GetHandle(), ExtractFileName(path) + u" already exists.\nDo you want to replace it?", GetCaption(),
-                     0x34) != mrYes)
+      ShowMessageBox(GetHandle(),
+                     Format(LangGet(u"CommonDialogs", u"OverwriteExists", u"%s already exists."), {ExtractFileName(path)}) +
+                         u"\n" + LangGet(u"CommonDialogs", u"OverwriteQuestion", u"Do you want to replace it?"),
+                     GetCaption(), 0x34) != mrYes)
     Abort();
   inherited::DoApply();
 }
