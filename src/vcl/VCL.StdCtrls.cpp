@@ -143,6 +143,7 @@ const TMessageTable& TCustomEdit::MessageTable() {
 }
 
 void TCustomEdit::DeclareProperties(TClassDeclaration<TCustomEdit>& D) {
+  D.Property(u"AutoSelect", &TCustomEdit::GetAutoSelect, &TCustomEdit::SetAutoSelect).Default(false);
   D.Property(u"EditMask", &TCustomEdit::GetEditMask, &TCustomEdit::SetEditMask);
   D.Property(u"MaxLength", &TCustomEdit::GetMaxLength, &TCustomEdit::SetMaxLength).Default(0);
   D.Property(u"ReadOnly", &TCustomEdit::GetReadOnly, &TCustomEdit::SetReadOnly).Default(false);
@@ -464,6 +465,7 @@ void TCustomEdit::DblClick() {
 
 void TCustomEdit::DoEnter() {
   inherited::DoEnter();
+  if (FAutoSelect && !FMultiLine && !GetControlState().Contains(csLButtonDown)) SelectAll();
   Invalidate();
 }
 

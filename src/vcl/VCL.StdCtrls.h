@@ -94,6 +94,9 @@ class TCustomEdit : public TCustomControl {
   // A text narrower than the client area stands in its middle; a wider one scrolls from the left.
   bool GetCenterText() const { return FCenterText; }
   void SetCenterText(bool Value);
+  // Entering the edit from the keyboard selects its whole text (a click places the caret instead).
+  bool GetAutoSelect() const { return FAutoSelect; }
+  void SetAutoSelect(bool Value) { FAutoSelect = Value; }
 
   TNotifyEvent OnChange;
 
@@ -137,6 +140,7 @@ class TCustomEdit : public TCustomControl {
  private:
   Integer FAnchor = 0;
   Integer FCaret = 0;
+  bool FAutoSelect = false;
   Integer FScrollX = 0;
   bool FCenterText = false;
   bool FReadOnly = false;

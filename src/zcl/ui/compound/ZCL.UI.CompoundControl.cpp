@@ -21,6 +21,10 @@ TZCLCompoundControl::TZCLCompoundControl(TComponent* AOwner) : TZCLCustomControl
   SetBounds(GetLeft(), GetTop(), 320, 240);
 }
 
+void TZCLCompoundControl::DeclareProperties(TClassDeclaration<TZCLCompoundControl>& D) {
+  D.Publish(u"DoubleBuffered").Default(true);
+}
+
 void TZCLCompoundControl::AfterConstruction() {
   FSubClass = CreateSubClass();
   inherited::AfterConstruction();

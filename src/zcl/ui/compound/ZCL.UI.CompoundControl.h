@@ -11,6 +11,7 @@ class TZCLCompoundControl : public TZCLCustomControl, public IZCLCompoundControl
  public:
   explicit TZCLCompoundControl(TComponent* AOwner);
   ~TZCLCompoundControl() override;
+  static void DeclareProperties(TClassDeclaration<TZCLCompoundControl>& D);
   void AfterConstruction() override;
   void BeforeDestruction() override;
   void Loaded() override;

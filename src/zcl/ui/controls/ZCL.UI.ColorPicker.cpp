@@ -670,6 +670,20 @@ TRect TZCLCustomColorPicker::GetContentOffset() {
                FBorders.Contains(mBottom) ? d : 0);
 }
 
+void TZCLCustomColorPicker::SetStyle(TZCLStyleContent* Value) {
+  GetStyle()->Assign(Value);
+  UpdateTransparency();
+}
+
+// The parent shows through translucent content colours as it does through a transparent picker.
+void TZCLCustomColorPicker::UpdateTransparency() {
+  inherited::UpdateTransparency();
+  if (!FSubClass || !GetStyle()->IsTranslucent()) return;
+  TControlStyle style = GetControlStyle();
+  style.Exclude(csOpaque);
+  SetControlStyle(style);
+}
+
 void TZCLCustomColorPicker::Paint() {
   GetStyle()->Draw(GetCanvas(), GetClientRect(), GetTransparent(), FBorders);
   FSubClass->Draw(GetCanvas());

@@ -309,7 +309,7 @@ class TZCLCustomColorPicker : public TZCLCompoundControl {
   TZCLColorPickerOptions* GetOptions() const { return GetPickerSubClass()->GetOptions(); }
   void SetOptions(TZCLColorPickerOptions* Value) { GetOptions()->Assign(Value); }
   TZCLStyleContent* GetStyle() const { return GetPickerSubClass()->GetStyle(); }
-  void SetStyle(TZCLStyleContent* Value) { GetStyle()->Assign(Value); }
+  void SetStyle(TZCLStyleContent* Value);
   TZCLStyleEdit* GetStyleEdit() const { return GetPickerSubClass()->GetStyleEdit(); }
   void SetStyleEdit(TZCLStyleEdit* Value) { GetStyleEdit()->Assign(Value); }
   TZCLStyleSpinButton* GetStyleEditButton() const { return GetPickerSubClass()->GetStyleEditButton(); }
@@ -324,6 +324,7 @@ class TZCLCustomColorPicker : public TZCLCompoundControl {
   TRect GetContentOffset() override;
   void Paint() override;
   void AlignControls(TControl*, TRect&) override {}
+  void UpdateTransparency() override;
 
  private:
   TZCLBorders FBorders{mLeft, mTop, mRight, mBottom};

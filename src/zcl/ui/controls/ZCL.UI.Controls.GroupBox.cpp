@@ -111,7 +111,7 @@ void TZCLCustomGroupBox::CalculateFrame(const TRect& R) {
 
 TRect TZCLCustomGroupBox::GetContentOffset() {
   if (!FCaption || FCaption->GetCaption().empty()) return inherited::GetContentOffset();
-  return TRect(2, FFrameRect.Top + 2, 2, 2);
+  return TRect(2, FFrameRect.Top, 2, 2);
 }
 
 void TZCLCustomGroupBox::AdjustClientRect(TRect& Rect) {

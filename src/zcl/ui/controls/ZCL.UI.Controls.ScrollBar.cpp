@@ -488,6 +488,10 @@ bool TZCLScrollBar::SetScrollParams(Integer AMin, Integer AMax, Integer APositio
   return FSubClass->SetScrollParams(AMin, AMax, APosition, APage, Redraw);
 }
 
+bool TZCLScrollBar::SetScrollParams(const SCROLLINFO& Info, bool Redraw) {
+  return SetScrollParams(Info.nMin, Info.nMax, Info.nPos, Integer(Info.nPage), Redraw);
+}
+
 void TZCLScrollBar::Scroll(TScrollCode Code, Integer& Position) {
   if (OnScroll) OnScroll(this, Code, Position);
 }

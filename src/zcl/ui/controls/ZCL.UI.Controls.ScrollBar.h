@@ -3,6 +3,7 @@
 // repeats held presses, drags the thumb and draws through an appearance; the scroll-box style
 // that is the appearance of the library's own bars; and the scroll bar control.
 
+#include "os/OS.ScrollBars.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
@@ -172,6 +173,8 @@ class TZCLScrollBar : public TZCLCustomControl, public IZCLScrollBar {
   Integer GetMin() const { return FSubClass->GetMin(); }
   Integer GetPage() const { return FSubClass->GetPage(); }
   bool SetScrollParams(Integer AMin, Integer AMax, Integer APosition, Integer APage, bool Redraw = true);
+  // The minimum, maximum, page and position fields of the platform's record.
+  bool SetScrollParams(const SCROLLINFO& Info, bool Redraw = true);
   TZCLScrollBarSubClass* GetSubClass() const { return FSubClass; }
   TScrollEvent OnScroll;
 

@@ -12,6 +12,7 @@ void TZCLEdit::DeclareProperties(TClassDeclaration<TZCLEdit>& D) {
   D.Property(u"Borders", &TZCLEdit::GetBorders, &TZCLEdit::SetBorders).Default(true);
   D.Property(u"Buttons", &TZCLEdit::GetButtons, &TZCLEdit::SetButtons);
   D.Property(u"ButtonsImages", &TZCLEdit::GetButtonsImages, &TZCLEdit::SetButtonsImages);
+  D.Publish(u"Color").Default(clWindow);
   D.Property(u"InputMask", &TZCLEdit::GetInputMask, &TZCLEdit::SetInputMask).Default(eimText);
   D.Property(u"MaxLength", &TZCLEdit::GetMaxLength, &TZCLEdit::SetMaxLength).Default(0);
   D.Property(u"PasswordChar", &TZCLEdit::GetPasswordChar, &TZCLEdit::SetPasswordChar).Default(false);

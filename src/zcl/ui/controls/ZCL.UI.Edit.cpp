@@ -770,6 +770,7 @@ const TMessageTable& TZCLInnerEdit::MessageTable() {
 TZCLInnerEdit::TZCLInnerEdit(TComponent* AOwner) : TMaskEdit(AOwner) {
   SetDoubleBuffered(false);
   SetParentDoubleBuffered(false);
+  SetAutoSelect(true);
 }
 
 void TZCLInnerEdit::SetInputMask(TZCLEditInputMask Value) {

@@ -182,13 +182,17 @@ void TZCLLabel::SetAlignmentVert(TVerticalAlignment Value) {
 void TZCLLabel::SetTransparent(bool Value) {
   if (FTransparent == Value) return;
   FTransparent = Value;
+  UpdateTransparency();
+  Invalidate();
+}
+
+void TZCLLabel::UpdateTransparency() {
   TControlStyle style = GetControlStyle();
   if (IsOpaque())
     style.Include(csOpaque);
   else
     style.Exclude(csOpaque);
   SetControlStyle(style);
-  Invalidate();
 }
 
 bool TZCLLabel::IsOpaque() { return !FTransparent && FStyle && (FStyle->GetColorContent()->GetValue() >> 24) == 255; }
@@ -410,6 +414,8 @@ void TZCLLabel::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TZCLLabel::ResourceChanged() {
   if (GetComponentState().Contains(csDestroying)) return;
+  // A new content colour may make the label see-through or opaque.
+  UpdateTransparency();
   BoundsChanged();
   inherited::ResourceChanged();
 }

@@ -105,6 +105,8 @@ class TZCLLabel : public TZCLGraphicControl {
   bool IsOpaque();
 
  protected:
+  // Sets the opaque flag from Transparent and the content colour.
+  void UpdateTransparency();
   virtual TZCLStyleLabel* CreateStyle();
   virtual TZCLLabelSubControlOptions* CreateSubControlOptions();
   virtual void Calculate(const TRect& R);

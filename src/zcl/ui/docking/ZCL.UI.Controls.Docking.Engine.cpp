@@ -792,13 +792,20 @@ TRect FitIntoWorkArea(const TRect& Rect) {
 }
 }  // namespace
 
+bool ReadLayoutBool(TZCLXMLNode* Node, StringView Name, bool Default) {
+  String text;
+  if (!Node->GetAttributes()->TryGetValue(Name, text)) return Default;
+  Integer value;
+  if (TryStrToInt(text, value)) return value != 0;
+  return Node->GetAttributes()->GetValueAsBoolean(Name, Default);
+}
+
 void TZCLFloatDockForm::LayoutLoad(TZCLXMLNode* Node) {
   const TRect r96 = Node->GetAttributes()->GetValueAsRect(u"pos");
   const Integer dpi = GetMonitorDPIAtPoint(r96.CenterPoint());
   if (dpi > 0 && dpi != GetCurrentPPI()) ScaleForPPI(dpi);
   SetBoundsRect(FitIntoWorkArea(ScaleRectByDPI(r96, GetCurrentPPI())));
-  String visible;
-  const bool shown = Node->GetAttributes()->TryGetValue(u"visible", visible) && visible != u"0" && !visible.empty();
+  const bool shown = ReadLayoutBool(Node, u"visible", false);
   // The window and its content agree, so that a panel shown later shows its window: the group's
   // read leaves it visible exactly when a panel is, a window saved hidden has its panels hidden as
   // closing it does, and a window without a visible panel stays hidden.

@@ -118,6 +118,9 @@ class TZCLDockEngine : public TObject {
   TRect FSelectionRect;
 };
 
+// A layout attribute as a Boolean: integers are true when not zero, other text the XML reader's way.
+bool ReadLayoutBool(TZCLXMLNode* Node, StringView Name, bool Default);
+
 // A floating tool window holding a group of its own.
 class TZCLFloatDockForm : public TCustomForm {
   ZCL_CLASS(TZCLFloatDockForm, TCustomForm)

@@ -72,15 +72,6 @@ Integer ReadInt(TZCLXMLNode* Node, StringView Name, Integer Default) {
   return TryStrToInt(text, value) ? value : Default;
 }
 
-// Integers are true when not zero; other text the XML reader's way.
-bool ReadBool(TZCLXMLNode* Node, StringView Name, bool Default) {
-  String text;
-  if (!Node->GetAttributes()->TryGetValue(Name, text)) return Default;
-  Integer value;
-  if (TryStrToInt(text, value)) return value != 0;
-  return Node->GetAttributes()->GetValueAsBoolean(Name, Default);
-}
-
 // Position among the parent's children; -1 without a parent.
 Integer ChildIndex(const TControl* Control) {
   const TWinControl* parent = Control->GetParent();
@@ -1302,7 +1293,7 @@ void TZCLDockPanel::Paint() {
 
 void TZCLDockPanel::LayoutLoad(TZCLXMLNode* Node) {
   inherited::LayoutLoad(Node);
-  SetVisible(ReadBool(Node, u"visible", true));
+  SetVisible(ReadLayoutBool(Node, u"visible", true));
 }
 
 void TZCLDockPanel::LayoutSave(TZCLXMLNode* Node) {

@@ -400,10 +400,11 @@ void TZCLTreeListColumnBarViewInfo::CalculateAutoWidth(const TRect& R) {
     if (GetColumnViewInfo(i)->GetColumn()->GetCanResize()) candidates.push_back(GetColumnViewInfo(i));
   // Without a resizable column there is nothing to spread (and nothing to divide by).
   if (candidates.empty()) return;
-  Integer previous = INT32_MIN;
-  for (;;) {
-    Integer remaining = R.Width() - GetColumnsWidth();
-    if (remaining == previous || remaining == 0) break;
+  // The division leaves a remainder that the next passes hand out pixel by pixel; a pass that
+  // changes nothing (every column at the 2-pixel floor) ends it.
+  Integer remaining = R.Width() - GetColumnsWidth();
+  while (remaining != 0) {
+    const Integer before = remaining;
     Integer step = remaining / Integer(candidates.size());
     if (step == 0) step = remaining > 0 ? 1 : -1;
     for (TZCLTreeListColumnViewInfo* info : candidates) {
@@ -412,7 +413,7 @@ void TZCLTreeListColumnBarViewInfo::CalculateAutoWidth(const TRect& R) {
       remaining -= width - info->Width;
       info->Width = width;
     }
-    previous = remaining;
+    if (remaining == before) break;
   }
 }
 

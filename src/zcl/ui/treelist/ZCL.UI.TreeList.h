@@ -19,6 +19,11 @@ class TZCLCustomTreeList : public TZCLCompoundControl, public IZCLFocusableContr
   TZCLTreeListNodeList* GetAbsoluteVisibleNodes() const { return GetSubClass()->GetAbsoluteVisibleNodes(); }
   TZCLTreeListEditingController* GetEditingController() const { return GetSubClass()->GetEditingController(); }
   TZCLTreeListColumn* GetFocusedColumn() const { return GetSubClass()->FocusedColumn; }
+  void SetFocusedColumn(TZCLTreeListColumn* Value) { GetSubClass()->SetFocusedColumn(Value); }
+  TZCLTreeListGroup* GetFocusedGroup() const { return GetSubClass()->GetFocusedGroup(); }
+  void SetFocusedGroup(TZCLTreeListGroup* Value) { GetSubClass()->SetFocusedGroup(Value); }
+  void* GetFocusedNodeData() const { return GetSubClass()->GetFocusedNodeData(); }
+  void SetFocusedNodeData(void* Value) { GetSubClass()->SetFocusedNodeData(Value); }
   TZCLTreeListNode* GetFocusedNode() const { return GetSubClass()->GetFocusedNode(); }
   void SetFocusedNode(TZCLTreeListNode* Value) { GetSubClass()->SetFocusedNode(Value); }
   TZCLTreeListGroup* GetGroup(Integer Index) const { return (*GetSubClass()->GetGroups())[Index]; }

@@ -57,6 +57,22 @@ TEST_F(ColorPickerTest, TheColourEventIsBoundByName) {
   EXPECT_EQ(Events.Count, before);
 }
 
+// A translucent content colour lets the parent show through, as Transparent does.
+TEST_F(ColorPickerTest, OpacityFollowsTransparentAndTheContentColours) {
+  auto opaque = [&] { return Picker->GetControlStyle().Contains(csOpaque); };
+  EXPECT_TRUE(opaque());
+  TOwned<TZCLStyleContent> style(Create<TZCLStyleContent>(static_cast<TObject*>(nullptr)));
+  style->Assign(Picker->GetStyle());
+  style->GetColorContent2()->SetValue(0x80FFFFFF);
+  Picker->SetStyle(style.get());
+  EXPECT_FALSE(opaque());
+  style->GetColorContent2()->SetValue(0xFFFFFFFF);
+  Picker->SetStyle(style.get());
+  EXPECT_TRUE(opaque());
+  Picker->SetTransparent(true);
+  EXPECT_FALSE(opaque());
+}
+
 TEST_F(ColorPickerTest, TheCodeShowsNoneAndDefaultAndEveryTypedPrefixSetsTheColour) {
   Picker->SetColor(H::FromARGB(255, 10, 20, 30));
   EXPECT_EQ(Code(), u"FF0A141E");

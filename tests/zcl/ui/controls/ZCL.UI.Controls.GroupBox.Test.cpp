@@ -40,6 +40,12 @@ TEST(GroupBox, CaptionCutsTheFramesTopLine) {
   TRect client = f.Group->GetClientRect();
   f.Group->AdjustClientRect(client);
   EXPECT_GE(client.Top, caption.Bottom - 1);
+  // A deep top padding counts from the frame's top line, not from below it.
+  f.Group->GetPadding()->SetTop(30);
+  client = f.Group->GetClientRect();
+  f.Group->AdjustClientRect(client);
+  EXPECT_EQ(client.Top, f.Group->GetFrameRect().Top + 30);
+  EXPECT_GT(client.Top, caption.Bottom - 1);
   // Without a caption: a full frame and no caption room.
   f.Group->SetCaption(u"");
   EXPECT_EQ(f.Group->GetCaptionRect().Height(), 0);

@@ -157,6 +157,25 @@ TEST(ScrollBarControl, ThicknessComesFromTheSkinAndWheelScrolls) {
   EXPECT_EQ(bar->GetPosition(), 46);
 }
 
+TEST(ScrollBarControl, TakesTheRangeFromAPlatformScrollRecord) {
+  TTestSkin skin;
+  TOwned<TZCLScrollBar> bar(Create<TZCLScrollBar>(static_cast<TComponent*>(nullptr)));
+  bar->SetResourceCollection(skin.Get());
+  bar->SetBounds(0, 0, 200, 15);
+  SCROLLINFO info;
+  info.fMask = SIF_ALL;
+  info.nMin = 10;
+  info.nMax = 90;
+  info.nPage = 20;
+  info.nPos = 85;
+  EXPECT_TRUE(bar->SetScrollParams(info));
+  EXPECT_EQ(bar->GetMin(), 10);
+  EXPECT_EQ(bar->GetMax(), 90);
+  EXPECT_EQ(bar->GetPage(), 20);
+  EXPECT_EQ(bar->GetPosition(), 71);  // clamped to max - page + 1
+  EXPECT_FALSE(bar->SetScrollParams(info, false));
+}
+
 TEST(ScrollBarControl, ALostReleaseEndsThePress) {
   TTestSkin skin;
   TOwned<TZCLScrollBar> bar(Create<TZCLScrollBar>(static_cast<TComponent*>(nullptr)));

@@ -183,6 +183,29 @@ TEST_F(EditFormTest, TabAndClicksReachTheInnerEditAndFireEnterOnce) {
   EXPECT_EQ(firstEnters.Count, 1);
 }
 
+// Tabbing into a field selects its text, so typing replaces it; a click only places the caret.
+TEST_F(EditFormTest, TabbingIntoAnEditSelectsItsTextAndAClickDoesNot) {
+  auto* second = Create<TZCLEdit>(Form.get());
+  second->SetParent(Form.get());
+  second->SetBounds(10, 60, 200, 21);
+  second->SetText(u"old value");
+  Edit->SetText(u"first");
+  Headless::RunUntilIdle();
+  Headless::KeyPress(VK_TAB);
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(second->GetInnerEdit()->Focused());
+  EXPECT_EQ(second->GetInnerEdit()->GetSelLength(), 9);
+  Type(u"new");
+  EXPECT_EQ(second->GetText(), u"new");
+  // Back by a click on the first field's text: the caret goes where clicked, nothing is selected.
+  Headless::Click(TPoint(100 + 10 + 150, 100 + 10 + 10));
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Inner()->Focused());
+  EXPECT_EQ(Inner()->GetSelLength(), 0);
+  Type(u"!");
+  EXPECT_EQ(Edit->GetText(), u"first!");
+}
+
 // An inner edit that keeps more height than the edit gives it shows only its share, so that it
 // cannot paint over the frame; once it fits again it shows whole.
 TEST_F(EditFormTest, InnerEditTallerThanItsShareIsClippedToIt) {

@@ -79,6 +79,22 @@ TEST(LabelStyle, EffectSizeIsClampedAndLineExcludesWordWrap) {
   EXPECT_TRUE(copy->GetShowLine());
 }
 
+// The parent is painted under a label whose content colour turns translucent, however it changes.
+TEST_F(LabelTest, OpacityFollowsTheContentColour) {
+  auto opaque = [&] { return Label->GetControlStyle().Contains(csOpaque); };
+  Label->GetStyle()->GetColorContent()->SetValue(0xFF336699);
+  Label->SetTransparent(false);
+  EXPECT_TRUE(opaque());
+  Label->GetStyle()->GetColorContent()->SetValue(0x80336699);
+  EXPECT_FALSE(opaque());
+  TOwned<TZCLStyleLabel> solid(Create<TZCLStyleLabel>(static_cast<TObject*>(nullptr)));
+  solid->GetColorContent()->SetValue(0xFF102030);
+  Label->SetStyle(solid.get());
+  EXPECT_TRUE(opaque());
+  Label->SetTransparent(true);
+  EXPECT_FALSE(opaque());
+}
+
 TEST_F(LabelTest, EffectsDrawTheShadowColourAroundOrBesideTheText) {
   Label->GetStyle()->GetColorShadow()->SetAsColor(TColor(0x123456));
   struct Case {

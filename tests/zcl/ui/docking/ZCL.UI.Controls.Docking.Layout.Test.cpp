@@ -293,6 +293,10 @@ TEST(DockLayoutFile, AFloatingWindowAndItsPanelsAgreeOnBeingShown) {
       {"saved shown without a visible panel", u"1", u" visible=\"0\"", false, false},
       {"shown", u"1", u"", false, true},
       {"shown, then closed", u"1", u"", true, false},
+      // "visible" reads as every other Boolean of the file.
+      {"saved hidden as false", u"false", u"", false, false},
+      {"saved hidden as 00", u"00", u"", false, false},
+      {"shown as true", u"true", u"", false, true},
   };
   TDockFixture f(800, 600, 3);
   f.Show();

@@ -116,6 +116,28 @@ class TreeListControlTest : public FormTest {
   TZCLTreeListColumn* Value = nullptr;
 };
 
+// The control focuses a column, a group or the node holding given data as its engine does.
+TEST_F(TreeListControlTest, TheControlSetsTheFocusedColumnAndNodeByData) {
+  int data[2] = {};
+  Row(1)->Data = &data[0];
+  Row(2)->Data = &data[1];
+  List->SetFocusedNodeData(&data[1]);
+  EXPECT_EQ(List->GetFocusedNode(), Row(2));
+  EXPECT_EQ(List->GetFocusedNodeData(), &data[1]);
+  EXPECT_EQ(List->GetFocusedGroup(), nullptr);
+  int nobodys = 0;
+  List->SetFocusedNodeData(&nobodys);  // no node holds it: nothing stays focused
+  EXPECT_EQ(List->GetFocusedNode(), nullptr);
+  EXPECT_EQ(List->GetFocusedNodeData(), nullptr);
+  List->SetFocusedColumn(Value);
+  EXPECT_EQ(List->GetFocusedColumn(), Value);
+  Value->SetVisible(false);
+  List->SetFocusedColumn(Value);  // a hidden column cannot take the focus
+  EXPECT_EQ(List->GetFocusedColumn(), nullptr);
+  List->SetFocusedGroup(nullptr);
+  EXPECT_EQ(List->GetFocusedGroup(), nullptr);
+}
+
 TEST_F(TreeListControlTest, EditorSitsOverTheCellWithTheNodeValueAndFocus) {
   List->SetFocusedNode(Row(1));
   Tree->StartEditing(Row(1), Value);

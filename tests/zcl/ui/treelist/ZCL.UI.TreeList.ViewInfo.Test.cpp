@@ -183,6 +183,24 @@ TEST_F(TreeListViewTest, AutoWidthWithoutResizableColumnsKeepsWidths) {
   EXPECT_TRUE(bar->GetColumnViewInfo(0)->Borders.Contains(mRight));
 }
 
+TEST_F(TreeListViewTest, AutoWidthFillsTheBarWhateverTheRemainder) {
+  TZCLTreeListColumns* columns = Tree->GetColumns();
+  columns->Add(u"One");
+  columns->Add(u"Two");
+  columns->Add(u"Three");
+  Tree->GetOptionsView()->GetColumns()->SetAutoWidth(true);
+  auto* bar = List->Content()->GetColumnBar();
+  // Widths whose spread leaves 1 and 2 pixels over the three columns, and an exact one.
+  for (Integer width : {301, 302, 400, 97, 98, 99}) {
+    SCOPED_TRACE(width);
+    List->SetBounds(0, 0, width, 200);
+    EXPECT_EQ(bar->GetColumnsWidth(), bar->GetBounds().Width());
+    Integer right = bar->GetBounds().Left;
+    for (Integer i = 0; i < bar->ChildCount(); ++i) right = std::max(right, bar->GetColumnViewInfo(i)->GetBounds().Right);
+    EXPECT_EQ(right, bar->GetBounds().Right);
+  }
+}
+
 TEST_F(TreeListViewTest, IndentationAndBestFitWithoutColumns) {
   TZCLTreeListNode* a = Tree->GetRootNode()->AddChild({u"A"});
   TZCLTreeListNode* wide = Tree->GetRootNode()->AddChild({u"A much longer node text"});
