@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "zeph/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
@@ -42,6 +45,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Components.h"
 #include "zephse/dialogs/propertyeditors/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -679,6 +683,49 @@ TEST_F(InspectorTest, HiddenRowsAreAbsentAndEmptyBindingsAreDimmed) {
   EXPECT_EQ(bindingsColour(), disabled);
   panel->GetBindings()->AddLink(String(u"prvPlayer"), u"Title", u"Hint");
   EXPECT_NE(bindingsColour(), disabled);
+}
+
+// Every colour that a control of the palette publishes, down through its parts, is edited as a
+// colour: a swatch and the colour's text, "Default" for a hyperlink colour left to the layout,
+// never a bare number.
+TEST_F(InspectorTest, EveryColourOfThePalettesControlsShowsAsAColour) {
+  TOwned<TZSEScene> scene(TCustomForm::CreateNew<TZSEScene>(nullptr), &Free);
+  auto* container = Create<TZSELayoutContainer>();
+  container->SetAlignment(laClient);
+  container->SetParent(scene->GetLayout());
+  std::vector<TOwned<TZSEControl>> controls;
+  std::set<TObject*> seen;
+  std::function<void(TObject*, const String&)> walk = [&](TObject* Object, const String& Path) {
+    if (!seen.insert(Object).second) return;
+    for (PPropInfo prop : ::GetPropList(Object)) {
+      if (prop->Visibility != mvPublished) continue;
+      const String path = Path + u"." + prop->Name;
+      if (prop->PropType->Kind == tkClass) {
+        TObject* part = ::GetObjectProp(Object, prop);
+        if (part && !dynamic_cast<TComponent*>(part)) walk(part, path);
+        continue;
+      }
+      if (prop->PropType->Kind != tkInteger || prop->Name.find(u"Color") == String::npos) continue;
+      TClass editor = TZCLPropertyEditors::GetEditorClass(prop, Object);
+      EXPECT_TRUE(editor && editor->InheritsFrom(TZCLAlphaColorPropertyEditor::StaticClass()))
+          << StringToUTF8(path) << ": " << (editor ? StringToUTF8(editor->ClassName()) : std::string("hidden"));
+    }
+  };
+  for (const TZEPHSEComponentEntry& e : ComponentCatalogue()) {
+    controls.emplace_back(e.Kind->CreateControl(container, TPoint(0, 0)), &Free);
+    walk(controls.back().get(), e.Kind->GetDisplayName());
+  }
+
+  TOwned<TZSETextDisplayEx> display(Create<TZSETextDisplayEx>(nullptr), &Free);
+  Inspector->SetInspectedObject(display.get());
+  Headless::RunUntilIdle();
+  TZCLTreeListNode* row = Tree->FindNode(u"FontColorForHyperlinks");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(StringToUTF8(row->GetValue(1)), "Default");
+  row->SetValue(1, u"FF0000FF");
+  EXPECT_EQ(display->GetFontColorForHyperlinks(), TAlphaColor(0xFF0000FF));
+  EXPECT_EQ(StringToUTF8(row->GetValue(1)), "FF0000FF");
+  Inspector->SetInspectedObject(nullptr);
 }
 
 }  // namespace
