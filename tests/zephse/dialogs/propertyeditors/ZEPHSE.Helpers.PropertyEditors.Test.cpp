@@ -685,6 +685,38 @@ TEST_F(InspectorTest, HiddenRowsAreAbsentAndEmptyBindingsAreDimmed) {
   EXPECT_NE(bindingsColour(), disabled);
 }
 
+// A control's place info keeps its width and height up to the largest size the place-info editor
+// offers: typed beyond it into the inspector they are refused with a message that says the limit
+// (99999 was kept and drawn cut at 16383), up to it they are taken; set otherwise (a loaded
+// skin, a drag) they stop at it.
+TEST_F(InspectorTest, APlaceInfoSizeStopsAtTheLimitTheMessageSays) {
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  control->SetName(u"Button1");
+  TZCLSize* size = control->GetPlaceInfo()->GetSize();
+  size->SetValue(TSize(32, 20));
+  Inspector->SetInspectedObject(control.get());
+  Headless::RunUntilIdle();
+  const String limit = IntToStr(ZSEPlaceInfoMaxSize);
+  for (const Char* path : {u"PlaceInfo.Size.Width", u"PlaceInfo.Size.Height", u"PlaceInfo.Size.All"}) {
+    SCOPED_TRACE(StringToUTF8(path));
+    TZCLTreeListNode* row = Tree->FindNode(path);
+    ASSERT_NE(row, nullptr);
+    String message;
+    try {
+      row->SetValue(1, IntToStr(ZSEPlaceInfoMaxSize + 1));
+    } catch (const Exception& E) {
+      message = E.GetMessage();
+    }
+    EXPECT_NE(message.find(limit), String::npos) << "refused without the limit: " << StringToUTF8(message);
+    EXPECT_EQ(size->GetValue(), TSize(32, 20));
+  }
+  Tree->FindNode(u"PlaceInfo.Size.Width")->SetValue(1, limit);
+  EXPECT_EQ(size->GetValue(), TSize(ZSEPlaceInfoMaxSize, 20));
+  size->SetValue(TSize(99999, 16383));
+  EXPECT_EQ(size->GetValue(), TSize(ZSEPlaceInfoMaxSize, ZSEPlaceInfoMaxSize));
+  Inspector->SetInspectedObject(nullptr);
+}
+
 // Every colour that a control of the palette publishes, down through its parts, is edited as a
 // colour: a swatch and the colour's text, "Default" for a hyperlink colour left to the layout,
 // never a bare number.
