@@ -151,15 +151,30 @@ TEST_F(SourceEditTest, EditingKeysFollowTheOptions) {
       // Home goes to the line's start: Home, Shift+End takes the indent too, so what is typed
       // or broken there does not land on the old indent.
       {"home", {seoAutoIndent}, u"  foo", {5, 0}, {VK_HOME}, u"  foo", {0, 0}},
-      {"home, shift+end, typing", {seoAutoIndent, seoEnhanceEndKey}, u"  foo", {5, 0},
-       {VK_HOME, VK_SHIFT, VK_END, VK_SPACE, VK_SPACE, u'X'}, u"  x", {3, 0}},
-      {"home, shift+end, enter", {seoAutoIndent, seoEnhanceEndKey}, u"  foo", {5, 0},
-       {VK_HOME, VK_SHIFT, VK_END, VK_RETURN}, u"\r\n", {0, 1}},
+      {"home, shift+end, typing",
+       {seoAutoIndent, seoEnhanceEndKey},
+       u"  foo",
+       {5, 0},
+       {VK_HOME, VK_SHIFT, VK_END, VK_SPACE, VK_SPACE, u'X'},
+       u"  x",
+       {3, 0}},
+      {"home, shift+end, enter",
+       {seoAutoIndent, seoEnhanceEndKey},
+       u"  foo",
+       {5, 0},
+       {VK_HOME, VK_SHIFT, VK_END, VK_RETURN},
+       u"\r\n",
+       {0, 1}},
       // Blanks after the caret do not stack onto the new line's indent; past the line's end a
       // break writes none.
       {"auto-indent before blanks", {seoAutoIndent}, u"  foo  ", {5, 0}, {VK_RETURN}, u"  foo\r\n  ", {2, 1}},
-      {"auto-indent past the end", {seoAutoIndent, seoScrollPastEol}, u"  foo", {8, 0}, {VK_RETURN},
-       u"  foo\r\n  ", {2, 1}},
+      {"auto-indent past the end",
+       {seoAutoIndent, seoScrollPastEol},
+       u"  foo",
+       {8, 0},
+       {VK_RETURN},
+       u"  foo\r\n  ",
+       {2, 1}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -292,9 +292,7 @@ void TZSECustomSignalDisplay::DeclareProperties(TClassDeclaration<TZSECustomSign
   D.Property(u"ColorBackground", &T::GetColorBackground, &T::SetColorBackground)
       .Type(TypeInfoTAlphaColor())
       .Default(0xFF000000);
-  D.Property(u"ColorContent", &T::GetColorContent, &T::SetColorContent)
-      .Type(TypeInfoTAlphaColor())
-      .Default(0xFFFFFFFF);
+  D.Property(u"ColorContent", &T::GetColorContent, &T::SetColorContent).Type(TypeInfoTAlphaColor()).Default(0xFFFFFFFF);
   D.Property(u"ContentOffsets", &T::GetContentOffsets, &T::SetContentOffsets);
   D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
   D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);
