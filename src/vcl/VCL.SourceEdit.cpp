@@ -902,13 +902,9 @@ void TCustomSourceEdit::KeyDown(Word& Key, TShiftState Shift) {
       vertical(GetVisibleRows());
       break;
     case VK_HOME:
-      if (ctrl) {
-        horizontal(TPoint(0, 0));
-      } else {
-        // First to the first non-blank, then to the line's start.
-        const Integer indent = static_cast<Integer>(Indent(line).size());
-        horizontal(TPoint(FCaret.X != indent && indent < length ? indent : 0, FCaret.Y));
-      }
+      // The line's start, its indent included: Home, Shift+End selects the whole line, and a
+      // line typed over it with its own indent does not land on the old one.
+      horizontal(TPoint(0, ctrl ? 0 : FCaret.Y));
       break;
     case VK_END:
       if (ctrl) {
@@ -999,19 +995,28 @@ void TCustomSourceEdit::InsertTyped(const String& Text) { Replace(GetBlockBegin(
 
 void TCustomSourceEdit::DoReturn() {
   String text = u"\n";
+  TPoint from = GetBlockBegin(), to = GetBlockEnd();
+  // A break past the line's end writes no blanks up to the caret: they would stay behind as
+  // trailing blanks.
+  from.X = std::min(from.X, Integer(FLines[size_t(from.Y)].size()));
+  if (to < from) to = from;
   if (FOptions.Contains(seoAutoIndent)) {
     // The indent of this line, or of the nearest line above that has text.
-    const TPoint at = GetBlockBegin();
-    for (Integer l = at.Y; l >= 0; --l) {
+    for (Integer l = from.Y; l >= 0; --l) {
       const String& line = FLines[size_t(l)];
       if (Indent(line).size() == line.size() && l > 0 && line.empty()) continue;
       String indent = Indent(line);
-      if (l == at.Y && Integer(indent.size()) > at.X) indent.resize(size_t(at.X));
+      if (l == from.Y && Integer(indent.size()) > from.X) indent.resize(size_t(from.X));
       text += indent;
       break;
     }
+    // Past the indent, what moves down starts at the new indent: its own leading blanks (those
+    // a selection to the line's last word leaves) would pile up on it with every break.
+    const String& line = FLines[size_t(to.Y)];
+    if (from.X >= Integer(Indent(FLines[size_t(from.Y)]).size()))
+      while (to.X < Integer(line.size()) && IsBlankChar(line[size_t(to.X)])) ++to.X;
   }
-  Replace(GetBlockBegin(), GetBlockEnd(), text, crOther);
+  Replace(from, to, text, crOther);
 }
 
 void TCustomSourceEdit::DoTab(bool Back) {

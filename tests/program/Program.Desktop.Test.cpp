@@ -290,6 +290,36 @@ TEST_F(DesktopTest, TheDesktopColoursChosenInOptionsHoldAtOnceAndAfterARestart) 
   EXPECT_EQ(background(), green);
 }
 
+// A switch of appearance while the editor runs draws the desktop's frame in the new appearance's
+// colours, as a start in that appearance does (the dark desktop kept the light one's white frame).
+TEST_F(DesktopTest, ASwitchOfAppearanceDrawsTheDesktopsFrameAsAStartInItDoes) {
+  const TZCLBoolean appearance = TZCLApplication::GetDarkMode();
+  // The frame's two lines left of the desktop's client area, halfway down.
+  auto frame = [&] {
+    RunUntilIdle();
+    TZEPHSEDesignDesktop* desktop = Windows.MainForm->DesignDesktop;
+    const TPoint p = desktop->ClientToScreen(TPoint(0, desktop->GetClientHeight() / 2));
+    return std::make_pair(Headless::ScreenPixel(TPoint(p.X - 2, p.Y)), Headless::ScreenPixel(TPoint(p.X - 1, p.Y)));
+  };
+  // The main window reads the appearance from the configuration and writes it back on leaving.
+  auto restart = [&](TZCLBoolean Mode) {
+    if (Windows.MainForm) FreeEditorWindows(Windows);
+    SkinManager()->UnloadSkin();
+    RunUntilIdle();
+    CoreConfigGetIniFile()->WriteInteger(u"SkinEditor", u"DarkMode", Integer(Mode));
+    Start();
+  };
+  for (TZCLBoolean to : {TZCLBoolean::True, TZCLBoolean::False}) {
+    SCOPED_TRACE(to == TZCLBoolean::True ? "to dark" : "to light");
+    restart(to == TZCLBoolean::True ? TZCLBoolean::False : TZCLBoolean::True);
+    TZCLApplication::SetDarkMode(to);
+    const auto switched = frame();
+    restart(to);
+    EXPECT_EQ(switched, frame());
+  }
+  restart(appearance);
+}
+
 // An element deleted with its skin (File > New) leaves the inspector's caption naming nothing.
 TEST_F(DesktopTest, ANewProjectLeavesTheInspectorNamingNoElement) {
   Start();

@@ -148,6 +148,33 @@ TEST_F(SourceEditTest, EditingKeysFollowTheOptions) {
       {"plain end", {}, u"ab  ", {0, 0}, {VK_END}, u"ab  ", {4, 0}},
       {"past the end", {seoScrollPastEol}, u"ab", {2, 0}, {VK_RIGHT, VK_RIGHT, u'X'}, u"ab  x", {5, 0}},
       {"no past the end", {}, u"ab\r\n", {2, 0}, {VK_RIGHT, u'X'}, u"ab\r\nx", {1, 1}},
+      // Home goes to the line's start: Home, Shift+End takes the indent too, so what is typed
+      // or broken there does not land on the old indent.
+      {"home", {seoAutoIndent}, u"  foo", {5, 0}, {VK_HOME}, u"  foo", {0, 0}},
+      {"home, shift+end, typing",
+       {seoAutoIndent, seoEnhanceEndKey},
+       u"  foo",
+       {5, 0},
+       {VK_HOME, VK_SHIFT, VK_END, VK_SPACE, VK_SPACE, u'X'},
+       u"  x",
+       {3, 0}},
+      {"home, shift+end, enter",
+       {seoAutoIndent, seoEnhanceEndKey},
+       u"  foo",
+       {5, 0},
+       {VK_HOME, VK_SHIFT, VK_END, VK_RETURN},
+       u"\r\n",
+       {0, 1}},
+      // Blanks after the caret do not stack onto the new line's indent; past the line's end a
+      // break writes none.
+      {"auto-indent before blanks", {seoAutoIndent}, u"  foo  ", {5, 0}, {VK_RETURN}, u"  foo\r\n  ", {2, 1}},
+      {"auto-indent past the end",
+       {seoAutoIndent, seoScrollPastEol},
+       u"  foo",
+       {8, 0},
+       {VK_RETURN},
+       u"  foo\r\n  ",
+       {2, 1}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -155,7 +182,12 @@ TEST_F(SourceEditTest, EditingKeysFollowTheOptions) {
     FEdit->SetTabWidth(2);
     FEdit->SetText(c.Text);
     FEdit->SetCaretPos(c.Caret);
-    for (WORD k : c.Keys) Key(k);
+    for (size_t i = 0; i < c.Keys.size(); ++i) {
+      if (c.Keys[i] == VK_SHIFT && i + 1 < c.Keys.size())
+        Key(c.Keys[++i], {VK_SHIFT});
+      else
+        Key(c.Keys[i]);
+    }
     EXPECT_EQ(FEdit->GetText(), c.Expected);
     EXPECT_EQ(FEdit->GetCaretPos(), c.ExpectedCaret);
   }

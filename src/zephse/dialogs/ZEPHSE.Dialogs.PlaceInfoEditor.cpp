@@ -21,8 +21,11 @@ constexpr const Char* BoxNames[4] = {u"cbAnchorLeft", u"cbAnchorTop", u"cbAnchor
 constexpr const Char* SpinNames[4] = {u"seAnchorLeft", u"seAnchorTop", u"seAnchorRight", u"seAnchorBottom"};
 constexpr const Char* Captions[4] = {u"Left", u"Top", u"Right", u"Bottom"};
 
+// Wide enough for four digits whole between the spin buttons.
+constexpr Integer SpinWidth = 90;
+
 TZCLSpinEdit* NewSpin(TZEPHSEPlaceInfoEditorForm* Form, StringView Name, Integer Left, Integer Top, Integer Max) {
-  auto* spin = PlaceControl<TZCLSpinEdit>(Form, Form, Name, Left, Top, 70, 23);
+  auto* spin = PlaceControl<TZCLSpinEdit>(Form, Form, Name, Left, Top, SpinWidth, 23);
   spin->GetOptionsValue()->SetMinValue(0);
   spin->GetOptionsValue()->SetMaxValue(Max);
   return spin;
@@ -63,10 +66,10 @@ TZEPHSEPlaceInfoEditorForm::TZEPHSEPlaceInfoEditorForm(TComponent* AOwner) : TZC
     FMargins[i]->OnChange = {this, &TZEPHSEPlaceInfoEditorForm::Changed};
   }
   PlaceControl<TZCLLabel>(this, this, u"L2", 16, 300, 60, 16)->SetCaption(u"Size:");
-  seWidth = NewSpin(this, u"seWidth", 80, 296, 8000);
-  seHeight = NewSpin(this, u"seHeight", 160, 296, 8000);
-  PlaceControl<TZCLLabel>(this, this, u"L3", 250, 300, 60, 16)->SetCaption(u"Z-order:");
-  seZOrder = NewSpin(this, u"seZOrder", 320, 296, 3000);
+  seWidth = NewSpin(this, u"seWidth", 80, 296, ZSEPlaceInfoMaxSize);
+  seHeight = NewSpin(this, u"seHeight", 180, 296, ZSEPlaceInfoMaxSize);
+  PlaceControl<TZCLLabel>(this, this, u"L3", 290, 300, 60, 16)->SetCaption(u"Z-order:");
+  seZOrder = NewSpin(this, u"seZOrder", 356, 296, 3000);
   for (TZCLSpinEdit* spin : {seWidth, seHeight, seZOrder}) spin->OnChange = {this, &TZEPHSEPlaceInfoEditorForm::Changed};
   W1 = PlaceControl<TZCLValidationLabel>(this, this, u"W1", 16, 330, 520, 20);
   W1->SetCaption(u"The size of this control is fixed by its texture.");

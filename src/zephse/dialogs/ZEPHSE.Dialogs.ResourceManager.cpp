@@ -194,8 +194,6 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   SetCaption(u"Resource Repository");
   SetClientWidth(624);
   SetClientHeight(481);
-  GetConstraints()->SetMinWidth(640);
-  GetConstraints()->SetMinHeight(520);
   SetPosition(poMainFormCenter);
 
   alActions = Create<TActionList>(static_cast<TComponent*>(this));
@@ -279,6 +277,11 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   btnClose->SetCaption(u"Close");
   btnClose->SetCancel(true);
   btnClose->SetModalResult(mrCancel);
+
+  // After the layout: a window without a frame grows to the minimum, and the anchored controls
+  // follow (an empty band stayed below Close and beside the list).
+  GetConstraints()->SetMinWidth(640);
+  GetConstraints()->SetMinHeight(520);
 
   FRepository = Repository();
   FUsages = Create<TZEPHSEUsageSet>();

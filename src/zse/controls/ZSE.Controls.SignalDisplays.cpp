@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zse/providers/ZSE.Providers.Visuals.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -288,8 +289,10 @@ TZSECustomSignalDisplay::~TZSECustomSignalDisplay() {
 
 void TZSECustomSignalDisplay::DeclareProperties(TClassDeclaration<TZSECustomSignalDisplay>& D) {
   using T = TZSECustomSignalDisplay;
-  D.Property(u"ColorBackground", &T::GetColorBackground, &T::SetColorBackground).Default(0xFF000000);
-  D.Property(u"ColorContent", &T::GetColorContent, &T::SetColorContent).Default(0xFFFFFFFF);
+  D.Property(u"ColorBackground", &T::GetColorBackground, &T::SetColorBackground)
+      .Type(TypeInfoTAlphaColor())
+      .Default(0xFF000000);
+  D.Property(u"ColorContent", &T::GetColorContent, &T::SetColorContent).Type(TypeInfoTAlphaColor()).Default(0xFFFFFFFF);
   D.Property(u"ContentOffsets", &T::GetContentOffsets, &T::SetContentOffsets);
   D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
   D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
@@ -46,7 +47,7 @@ void TZSEAbstractTextDisplay::DeclareProperties(TClassDeclaration<TZSEAbstractTe
   D.Property(u"Alignment", &T::GetAlignment, &T::SetAlignment).Default(taLeftJustify);
   D.Property(u"AutoSize", &T::GetAutoSize, &T::SetAutoSize).Default(TZSEContentSizes{});
   D.Property(u"HitTestByText", &T::GetHitTestByText, &T::SetHitTestByText).Default(false);
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColor, &T::SetColor).Type(TypeInfoTAlphaColor()).Default(0);
   D.Property(u"Font", &T::GetFont, &T::SetFont);
   D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
   D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);
@@ -305,6 +306,7 @@ void TZSETextDisplayEx::DeclareProperties(TClassDeclaration<TZSETextDisplayEx>& 
   D.Property(u"Layout", &T::GetLayout, &T::SetLayout).Default(SingleLine);
   D.Property(u"AutoUrlDetect", &T::GetAutoUrlDetect, &T::SetAutoUrlDetect).Default(false);
   D.Property(u"FontColorForHyperlinks", &T::GetFontColorForHyperlinks, &T::SetFontColorForHyperlinks)
+      .Type(TypeInfoTAlphaColor())
       .Default(ZSEHyperlinkColorNone);
   D.Property(u"OnHyperlinkClick", &T::GetOnHyperlinkClick, &T::SetOnHyperlinkClick);
 }

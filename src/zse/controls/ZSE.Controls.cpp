@@ -23,11 +23,17 @@
 
 TZSEPlaceInfo::TZSEPlaceInfo()
     : FMargins(Create<TZCLRect>(TNotifyEvent(this, &TZSEPlaceInfo::PartChanged))),
-      FSize(Create<TZCLSize>(TNotifyEvent(this, &TZSEPlaceInfo::PartChanged))) {}
+      FSize(Create<TZSEPlaceInfoSize>(TNotifyEvent(this, &TZSEPlaceInfo::PartChanged))) {}
 
 TZSEPlaceInfo::~TZSEPlaceInfo() {
   Free(FMargins);
   Free(FSize);
+}
+
+void TZSEPlaceInfoSize::DoValidate(TSize& AValue) {
+  AValue.cx = std::min(AValue.cx, ZSEPlaceInfoMaxSize);
+  AValue.cy = std::min(AValue.cy, ZSEPlaceInfoMaxSize);
+  inherited::DoValidate(AValue);
 }
 
 void TZSEPlaceInfo::DeclareProperties(TClassDeclaration<TZSEPlaceInfo>& D) {

@@ -40,6 +40,20 @@ constexpr Byte ZSEControlStyleBackdrop = 4;
 // Extents are capped so that a runaway size never reaches the drawing code.
 constexpr Integer ZSEControlMaxExtent = 0x3FFF;
 
+// The largest width and height a place info keeps, at 96 DPI: what the place-info editor offers,
+// and at twice that DPI still an extent that is drawn whole.
+constexpr Integer ZSEPlaceInfoMaxSize = 8000;
+
+// The size of a place info: a value beyond ZSEPlaceInfoMaxSize is kept at it.
+class TZSEPlaceInfoSize : public TZCLSize {
+  ZCL_CLASS(TZSEPlaceInfoSize, TZCLSize)
+ public:
+  explicit TZSEPlaceInfoSize(TNotifyEvent AOnChange = {}) : TZCLSize(AOnChange) {}
+
+ protected:
+  void DoValidate(TSize& AValue) override;
+};
+
 // Anchors, margins from the parent's edges and size, all at 96 DPI.
 class TZSEPlaceInfo : public TZCLLockablePersistent {
   ZCL_CLASS(TZSEPlaceInfo, TZCLLockablePersistent)

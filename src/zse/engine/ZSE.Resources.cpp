@@ -21,6 +21,7 @@ void TZSEFontShadow::DeclareProperties(TClassDeclaration<TZSEFontShadow>& D) {
   D.Publish(u"Blur").Stored(&TZSEFontShadow::IsBlurStored);
   // A colour schema in force while saving must not end up in the file.
   D.Property(u"Color", &TZSEFontShadow::GetOwnColor, &TZSEFontShadow::SetColor)
+      .Type(TypeInfoTAlphaColor())
       .Default(TAlphaColor(0))
       .Stored(&TZSEFontShadow::IsColorStored);
   D.Publish(u"Direction").Stored(&TZSEFontShadow::IsDirectionStored);
@@ -297,7 +298,7 @@ void TZSETexture::BeforeDestruction() {
 void TZSETexture::DeclareProperties(TClassDeclaration<TZSETexture>& D) {
   using T = TZSETexture;
   D.Property(u"AssignedValues", &T::GetAssignedValues, &T::SetAssignedValues);
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Stored(false);
+  D.Property(u"Color", &T::GetColor, &T::SetColor).Type(TypeInfoTAlphaColor()).Stored(false);
   D.Property(u"ColorID", &T::GetColorID, &T::SetColorID).Stored(false);
   D.Property(u"ColorMode", &T::GetColorMode, &T::SetColorMode).Stored(false);
   D.Property(u"CoverFrameIndex", &T::GetCoverFrameIndex, &T::SetCoverFrameIndex).Stored(false);

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +334,42 @@ TEST_P(DialogsOnX11, AClickedButtonsHintStaysAwayFromItsDialog) {
   ASSERT_TRUE(WaitShown(0, "the dialog stays"));
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The Resource Repository's controls keep their margins to the window's edges once it has grown
+// to its smallest size, in the light and the dark appearance: Close ends 8 pixels above the bottom
+// and the list 8 pixels left of the right edge (an empty band lay below Close and beside the list).
+TEST_P(DialogsOnX11, TheResourceRepositoryKeepsItsMarginsToTheEdges) {
+  for (const char* appearance : {"1", "2"}) {
+    SCOPED_TRACE(appearance);
+    const std::string config = ConfigFile(FProgram);
+    std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+    std::ofstream(config) << "[SkinEditor]\r\nDarkMode=" << appearance << "\r\n";
+    ASSERT_TRUE(StartEditor());
+    TX11Window dialog;
+    ASSERT_TRUE(OpenDialog("F8", "^Resource Repository$", dialog));
+    // From the window's edge inward, the pixels of the form's own colour before the first of
+    // another: along the column through Close, up from the bottom; along the row through the
+    // list, in from the right.
+    long below = -1, beside = -1;
+    const bool kept = PollUntil(
+        [&] {
+          TXwdImage screen;
+          std::string error;
+          if (!CaptureScreen(FDisplay, screen, error)) return false;
+          const int right = int(dialog.X + dialog.Width - 1), bottom = int(dialog.Y + dialog.Height - 1);
+          const uint32_t form = screen.Pixel(right - 2, bottom - 2);
+          below = beside = 0;
+          while (below < 100 && screen.Pixel(right - 40, bottom - int(below)) == form) ++below;
+          while (beside < 100 && screen.Pixel(right - int(beside), int(dialog.Y + dialog.Height / 2)) == form) ++beside;
+          return below > 0 && below <= 10 && beside > 0 && beside <= 10;
+        },
+        20000);
+    EXPECT_TRUE(kept) << below << " pixels below Close, " << beside << " beside the list";
+    Keys("Escape");
+    ASSERT_TRUE(WaitShown(0, "the dialog stays"));
+    ASSERT_TRUE(CloseEditor());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX11, ::testing::Bool(), Desktops);

@@ -87,6 +87,26 @@ TEST_P(ScriptsOnX11, TheScriptEditorKeepsWhatIsTyped) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// Home goes to the line's start, so Home, Shift+End takes the whole line: a line typed over it
+// with its own indent keeps that one indent, and Enter after it indents the next line as much
+// (the indent kept by Home and the one typed piled up, and Enter repeated both).
+TEST_P(ScriptsOnX11, HomeAndShiftEndPileUpNoIndent) {
+  ASSERT_TRUE(StartEditor());
+  TX11Window editor;
+  ASSERT_TRUE(OpenCustomVariables(editor));
+  Type("begin");
+  Keys("Return");
+  Type("  foo;");
+  Keys("Home");
+  Keys("shift+End");
+  Type("  bar;");
+  Keys("Return");
+  Type("baz;");
+  EXPECT_EQ(EditorText(), "begin\n  bar;\n  baz;");
+  ASSERT_TRUE(DiscardAndClose(editor));
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 // After a call the completion offers the members of the class the routine returns: "Paren" after
 // "FindObject('Play')." completes to the component's Parent.
 TEST_P(ScriptsOnX11, CompletionAfterACallOffersTheMembersOfItsResult) {

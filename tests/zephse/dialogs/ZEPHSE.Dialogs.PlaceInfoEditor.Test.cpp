@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rtl/RTL.Numbers.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
@@ -9,6 +11,8 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
+#include "vcl/VCL.Graphics.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 
 namespace {
@@ -34,6 +38,28 @@ class PlaceInfoEditorTest : public ::testing::Test {
   TZSELayoutContainer* Container = nullptr;
   TZSEControl* Controls[2] = {};
 };
+
+// Every spin shows the largest value it takes whole between its buttons, at 100 % and at 200 %
+// (four digits were cut to their last three); the size spins take the place info's largest size.
+TEST_F(PlaceInfoEditorTest, EverySpinShowsItsLargestValueWhole) {
+  for (Integer ppi : {96, 192}) {
+    TObjectHolder<TZEPHSEPlaceInfoEditorForm> form(TZCLCustomForm::CreateDialog<TZEPHSEPlaceInfoEditorForm>(nullptr));
+    if (ppi != form->GetCurrentPPI()) form->ScaleForPPI(ppi);
+    EXPECT_EQ(form->GetWidthSpin()->GetOptionsValue()->GetMaxValue(), Variant(ZSEPlaceInfoMaxSize));
+    EXPECT_EQ(form->GetHeightSpin()->GetOptionsValue()->GetMaxValue(), Variant(ZSEPlaceInfoMaxSize));
+    std::vector<TZCLSpinEdit*> spins{form->GetWidthSpin(), form->GetHeightSpin(), form->GetZOrderSpin()};
+    for (Integer side = 0; side < 4; ++side) spins.push_back(form->GetMarginSpin(side));
+    for (TZCLSpinEdit* spin : spins) {
+      TZCLInnerEdit* edit = spin->GetInnerEdit();
+      TObjectHolder<TBitmap> bitmap(Create<TBitmap>());
+      bitmap->GetCanvas()->GetFont()->Assign(edit->GetFont());
+      const String largest = VarToStr(spin->GetOptionsValue()->GetMaxValue());
+      // The edit keeps a pixel at either side of its text.
+      EXPECT_LT(bitmap->GetCanvas()->TextWidth(largest), edit->GetClientWidth() - 2)
+          << StringToUTF8(spin->GetName()) << " at " << ppi << " ppi";
+    }
+  }
+}
 
 TEST_F(PlaceInfoEditorTest, LeftAndRightStretchAndCancelAfterApplyRestores) {
   TZSEControl* control = Controls[1];

@@ -546,8 +546,14 @@ bool TZCLBindingSurfaceLinks::Find(TZCLBindingSurfaceObject* TargetObject, TZCLB
 }
 
 void TZCLBindingSurfaceLinks::Delete(TZCLBindingSurfaceLink* Link) {
+  TZCLBindingSurfaceObjectProperty* const rows[2] = {Link->GetSourceProperty(), Link->GetTargetProperty()};
   if (IndexOf(Link) >= 0) Extract(Link);
   delete Link;
+  // A greyed row is there for its links only: it goes with the last of them, and its card is
+  // laid out and drawn again without it.
+  if (FSurface && FSurface->IsDestroying()) return;
+  for (TZCLBindingSurfaceObjectProperty* row : rows)
+    if (row && !row->GetEnabled() && row->GetLinks().empty()) delete row;
 }
 
 void TZCLBindingSurfaceLinks::ClearLinks() {

@@ -109,7 +109,8 @@ class TZCLBindingSurfaceObjectProperty : public TZCLCollectionItem {
   const String& GetCaption() const { return FCaption; }
   void SetCaption(const String& Value);
   // A row that is not enabled is drawn greyed and takes no new link end; the links it has
-  // stay, to be looked at, moved or removed (the owner's row for a pin that has gone).
+  // stay, to be looked at, moved or removed (the owner's row for a pin that has gone). Such a row
+  // goes when the last of its links is deleted.
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   // In order of attachment.

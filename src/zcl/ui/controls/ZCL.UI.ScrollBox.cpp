@@ -140,6 +140,14 @@ void TZCLCustomScrollingControl::WMNCPaint(TMessage& Message) {
   ReleaseDC(GetHandle(), dc);
 }
 
+void TZCLCustomScrollingControl::ResourceChanged() {
+  inherited::ResourceChanged();
+  // The border lies outside the client area, which a refresh leaves as it was: a switch of
+  // appearance kept the other appearance's frame.
+  if (FBorders && HandleAllocated() && !GetComponentState().Contains(csDestroying))
+    RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
 void TZCLCustomScrollingControl::AdjustClientRect(TRect& Rect) {
   inherited::AdjustClientRect(Rect);
   if (FVertScrollBar && FVertScrollBar->GetVisible()) Rect.Right -= FVertScrollBar->GetWidth();

@@ -83,6 +83,7 @@ class TZCLCustomScrollingControl : public TZCLCustomInplaceContainer {
 
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void Paint() override;
+  void ResourceChanged() override;
   void SetTargetDPI(Integer Value) override;
   void UpdateTransparency() override;
   void WMNCCalcSize(TMessage& Message);

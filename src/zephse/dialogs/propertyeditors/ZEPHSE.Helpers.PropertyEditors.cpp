@@ -196,6 +196,16 @@ String TZEPHSESkinPixelsPropertyEditor::GetValue() {
   return IntToStr(UnscaleByDPI(static_cast<Integer>(GetOrdProp(Instance, PropInfo)), item->GetCurrentDpi()));
 }
 
+// ---- place info size ---------------------------------------------------------------------------------
+
+void TZEPHSEPlaceInfoSizePropertyEditor::SetValue(const String& Value) {
+  Integer size = 0;
+  if (TryStrToInt(Trim(Value), size) && size > ZSEPlaceInfoMaxSize)
+    throw Exception(Format(ZEPHSEMessage(48, u"The width and the height of a control are at most %d pixels."),
+                           {ZSEPlaceInfoMaxSize}));
+  TZCLPropertyEditor::SetValue(Value);
+}
+
 // ---- textures ----------------------------------------------------------------------------------------
 
 String TZEPHSETexturePropertyEditor::GetValue() {
@@ -408,6 +418,9 @@ void RegisterEditors() {
   for (const Char* name : {u"Width", u"Height"})
     R::Register(TypeInfo<Integer>(), TZSECustomVisualItem::StaticClass(), name,
                 TZEPHSESkinPixelsPropertyEditor::StaticClass());
+  for (const Char* name : {u"Width", u"Height", u"All"})
+    R::Register(TypeInfo<Integer>(), TZSEPlaceInfoSize::StaticClass(), name,
+                TZEPHSEPlaceInfoSizePropertyEditor::StaticClass());
   for (const Char* name : {u"ActualWidth", u"ActualHeight"})
     R::Register(TypeInfo<Integer>(), TZSEControlPlaceInfo::StaticClass(), name,
                 TZEPHSESkinPixelsPropertyEditor::StaticClass());

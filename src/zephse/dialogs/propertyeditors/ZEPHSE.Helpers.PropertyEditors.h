@@ -133,6 +133,15 @@ class TZEPHSESkinPixelsPropertyEditor : public TZCLPropertyEditor {
   String GetValue() override;
 };
 
+// The width and the height of a control's place info: a typed value beyond the largest one the
+// place info keeps is refused with a message that says it.
+class TZEPHSEPlaceInfoSizePropertyEditor : public TZCLPropertyEditor {
+  ZCL_CLASS(TZEPHSEPlaceInfoSizePropertyEditor, TZCLPropertyEditor)
+ public:
+  using TZCLPropertyEditor::TZCLPropertyEditor;
+  void SetValue(const String& Value) override;
+};
+
 // Textures, skin textures, bare image sets and bitmaps, all through the texture editor.
 class TZEPHSETexturePropertyEditor : public TZCLObjectPropertyEditor,
                                      public IZCLPropertyEditorDialog,

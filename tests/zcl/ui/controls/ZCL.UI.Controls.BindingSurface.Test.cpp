@@ -236,6 +236,35 @@ TEST_F(BindingSurfaceTest, RemovalsAndTheirEvents) {
   EXPECT_EQ(Surface->GetLinks()->GetCount(), 0);
 }
 
+// A greyed row (a pin its card lacks) is there for its links only: it goes with the last of them,
+// removed or moved to another row, and its card is laid out again without it; a row of the card's
+// own stays.
+TEST_F(BindingSurfaceTest, AGreyedRowGoesWithItsLastLink) {
+  TZCLBindingSurfaceObjectProperty* gone = T()->GetProperties()->Add(u"Gone");
+  gone->SetEnabled(false);
+  TZCLBindingSurfaceObjectProperty* lost = S(1)->GetProperties()->Add(u"Lost");
+  lost->SetEnabled(false);
+  TZCLBindingSurfaceLink* first = Surface->GetLinks()->Add(S(0), T(), Row(S(0), 0), gone);
+  Surface->GetLinks()->Add(S(1), T(), lost, gone);
+  Headless::RunUntilIdle();
+  const Integer height = T()->GetBounds().Height();
+  Surface->RemoveItem(first);
+  EXPECT_EQ(T()->GetProperties()->FindByCaption(u"Gone"), gone) << "another link still ends there";
+  EXPECT_EQ(S(0)->GetProperties()->GetCount(), 2);
+  // The other link's target end moves to "Action": its source's greyed row stays, the target's goes.
+  const TRect segment = (*Surface->GetLinks())[0]->GetSegments().front();
+  Drag(TPoint(segment.Left + 6, (segment.Top + segment.Bottom) / 2), RowCentre(T(), 0));
+  ASSERT_EQ(Surface->GetLinks()->GetCount(), 1);
+  EXPECT_EQ((*Surface->GetLinks())[0]->GetTargetProperty(), Row(T(), 0));
+  EXPECT_EQ(T()->GetProperties()->FindByCaption(u"Gone"), nullptr);
+  EXPECT_EQ(T()->GetProperties()->GetCount(), 3);
+  EXPECT_EQ(T()->GetBounds().Height(), height - T()->GetRowHeight());
+  Surface->RemoveItem((*Surface->GetLinks())[0]);
+  EXPECT_EQ(S(1)->GetProperties()->FindByCaption(u"Lost"), nullptr);
+  EXPECT_EQ(S(1)->GetProperties()->GetCount(), 2);
+  EXPECT_EQ(T()->GetProperties()->GetCount(), 3);
+}
+
 TEST_F(BindingSurfaceTest, AutoScrollWheelsInsideTheBandsWhileDragging) {
   Surface->GetOptionsView()->SetRowHeight(40);
   for (Integer i = 0; i < 4; ++i) Surface->GetSources()->Add(u"More")->GetData()->GetProperties()->Add(u"Value");

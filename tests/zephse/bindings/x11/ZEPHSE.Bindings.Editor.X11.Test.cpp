@@ -1,6 +1,7 @@
 // The bindings editor on a private X server, its surface driven with the pointer through xdotool
 // as a user drives it: a link dragged from a row starts at that row whatever way the pointer
-// leaves it, and a link whose pin its object lacks shows on a greyed row and is removed there.
+// leaves it, and a link whose pin its object lacks shows on a greyed row and is removed there,
+// the row with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,8 +102,8 @@ TEST_F(BindingsEditorX11, ADiagonalDragLinksTheRowItWasPressedOn) {
 }
 
 // A pasted description left a link onto "Waveform", a pin the element has not: the target card
-// shows it on a greyed row with its link, a click on the link and Delete remove it, and OK
-// leaves the bindings without it.
+// shows it on a greyed row with its link, a click on the link and Delete remove it and the row,
+// and OK leaves the bindings without it.
 TEST_F(BindingsEditorX11, ALinkToAMissingPinShowsOnAGreyedRowAndIsRemoved) {
   TZSEBindingLink* stale = Element->GetBindings()->NewLink();
   stale->SetSource(Player);
@@ -123,20 +124,22 @@ TEST_F(BindingsEditorX11, ALinkToAMissingPinShowsOnAGreyedRowAndIsRemoved) {
   const TRect r = surface->GetTarget()->GetPropertyRect(row->GetIndex());
   const TPoint origin = surface->ClientToScreen(r.TopLeft());
   Integer greys = 0, plains = 0;
-  EXPECT_TRUE(PumpUntil([&] {
+  // The pixels of the row's place in the two colours, clear of the card's frame that runs there
+  // once the row is gone; -1 when the screen cannot be read.
+  auto greyedName = [&] {
     TXwdImage image;
     std::string error;
-    if (!CaptureScreen(DisplayTestServer().Display(), image, error)) return false;
+    if (!CaptureScreen(DisplayTestServer().Display(), image, error)) return Integer(-1);
     greys = plains = 0;
-    for (Integer y = 0; y < r.Height(); ++y)
-      for (Integer x = 0; x < r.Width(); ++x) {
+    for (Integer y = 2; y < r.Height() - 2; ++y)
+      for (Integer x = 2; x < r.Width() - 2; ++x) {
         const uint32_t p = image.Pixel(origin.X + x, origin.Y + y);
         greys += p == grey;
         plains += p == plain;
       }
-    return greys > 10;
-  })) << "greys "
-      << greys;
+    return greys;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return greyedName() > 10; })) << "greys " << greys;
   EXPECT_EQ(plains, 0);
 
   TZCLBindingSurfaceLink* link = (*surface->GetLinks())[0];
@@ -150,6 +153,10 @@ TEST_F(BindingsEditorX11, ALinkToAMissingPinShowsOnAGreyedRowAndIsRemoved) {
   const TPoint button = remove->ClientToScreen(remove->GetClientRect().CenterPoint());
   Xdotool({"mousemove", std::to_string(button.X), std::to_string(button.Y), "click", "1"});
   ASSERT_TRUE(PumpUntil([&] { return surface->GetLinks()->GetCount() == 0; })) << "Delete left the link";
+  // The greyed row was there for its link only: the card shows the element's own pins again,
+  // and no greyed name stays drawn where the row was.
+  EXPECT_EQ(surface->GetTarget()->GetProperties()->FindByCaption(u"Waveform"), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return greyedName() == 0; })) << greys << " greyed pixels left where the row was";
   Form->Apply();
   EXPECT_EQ(Element->GetBindings()->GetCount(), 0);
 }

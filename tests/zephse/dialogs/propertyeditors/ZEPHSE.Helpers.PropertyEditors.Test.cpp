@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "rtl/RTL.Numbers.h"
 #include "zeph/datalibrary/ZDL.UI.Views.Table.Painting.h"
@@ -43,6 +46,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Components.h"
 #include "zephse/dialogs/propertyeditors/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -696,6 +700,81 @@ TEST_F(InspectorTest, HiddenRowsAreAbsentAndEmptyBindingsAreDimmed) {
   EXPECT_EQ(bindingsColour(), disabled);
   panel->GetBindings()->AddLink(String(u"prvPlayer"), u"Title", u"Hint");
   EXPECT_NE(bindingsColour(), disabled);
+}
+
+// A control's place info keeps its width and height up to the largest size the place-info editor
+// offers: typed beyond it into the inspector they are refused with a message that says the limit
+// (99999 was kept and drawn cut at 16383), up to it they are taken; set otherwise (a loaded
+// skin, a drag) they stop at it.
+TEST_F(InspectorTest, APlaceInfoSizeStopsAtTheLimitTheMessageSays) {
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  control->SetName(u"Button1");
+  TZCLSize* size = control->GetPlaceInfo()->GetSize();
+  size->SetValue(TSize(32, 20));
+  Inspector->SetInspectedObject(control.get());
+  Headless::RunUntilIdle();
+  const String limit = IntToStr(ZSEPlaceInfoMaxSize);
+  for (const Char* path : {u"PlaceInfo.Size.Width", u"PlaceInfo.Size.Height", u"PlaceInfo.Size.All"}) {
+    SCOPED_TRACE(StringToUTF8(path));
+    TZCLTreeListNode* row = Tree->FindNode(path);
+    ASSERT_NE(row, nullptr);
+    String message;
+    try {
+      row->SetValue(1, IntToStr(ZSEPlaceInfoMaxSize + 1));
+    } catch (const Exception& E) {
+      message = E.GetMessage();
+    }
+    EXPECT_NE(message.find(limit), String::npos) << "refused without the limit: " << StringToUTF8(message);
+    EXPECT_EQ(size->GetValue(), TSize(32, 20));
+  }
+  Tree->FindNode(u"PlaceInfo.Size.Width")->SetValue(1, limit);
+  EXPECT_EQ(size->GetValue(), TSize(ZSEPlaceInfoMaxSize, 20));
+  size->SetValue(TSize(99999, 16383));
+  EXPECT_EQ(size->GetValue(), TSize(ZSEPlaceInfoMaxSize, ZSEPlaceInfoMaxSize));
+  Inspector->SetInspectedObject(nullptr);
+}
+
+// Every colour that a control of the palette publishes, down through its parts, is edited as a
+// colour: a swatch and the colour's text, "Default" for a hyperlink colour left to the layout,
+// never a bare number.
+TEST_F(InspectorTest, EveryColourOfThePalettesControlsShowsAsAColour) {
+  TOwned<TZSEScene> scene(TCustomForm::CreateNew<TZSEScene>(nullptr), &Free);
+  auto* container = Create<TZSELayoutContainer>();
+  container->SetAlignment(laClient);
+  container->SetParent(scene->GetLayout());
+  std::vector<TOwned<TZSEControl>> controls;
+  std::set<TObject*> seen;
+  std::function<void(TObject*, const String&)> walk = [&](TObject* Object, const String& Path) {
+    if (!seen.insert(Object).second) return;
+    for (PPropInfo prop : ::GetPropList(Object)) {
+      if (prop->Visibility != mvPublished) continue;
+      const String path = Path + u"." + prop->Name;
+      if (prop->PropType->Kind == tkClass) {
+        TObject* part = ::GetObjectProp(Object, prop);
+        if (part && !dynamic_cast<TComponent*>(part)) walk(part, path);
+        continue;
+      }
+      if (prop->PropType->Kind != tkInteger || prop->Name.find(u"Color") == String::npos) continue;
+      TClass editor = TZCLPropertyEditors::GetEditorClass(prop, Object);
+      EXPECT_TRUE(editor && editor->InheritsFrom(TZCLAlphaColorPropertyEditor::StaticClass()))
+          << StringToUTF8(path) << ": " << (editor ? StringToUTF8(editor->ClassName()) : std::string("hidden"));
+    }
+  };
+  for (const TZEPHSEComponentEntry& e : ComponentCatalogue()) {
+    controls.emplace_back(e.Kind->CreateControl(container, TPoint(0, 0)), &Free);
+    walk(controls.back().get(), e.Kind->GetDisplayName());
+  }
+
+  TOwned<TZSETextDisplayEx> display(Create<TZSETextDisplayEx>(nullptr), &Free);
+  Inspector->SetInspectedObject(display.get());
+  Headless::RunUntilIdle();
+  TZCLTreeListNode* row = Tree->FindNode(u"FontColorForHyperlinks");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(StringToUTF8(row->GetValue(1)), "Default");
+  row->SetValue(1, u"FF0000FF");
+  EXPECT_EQ(display->GetFontColorForHyperlinks(), TAlphaColor(0xFF0000FF));
+  EXPECT_EQ(StringToUTF8(row->GetValue(1)), "FF0000FF");
+  Inspector->SetInspectedObject(nullptr);
 }
 
 }  // namespace
