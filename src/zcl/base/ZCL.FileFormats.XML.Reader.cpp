@@ -390,6 +390,10 @@ void TZCLXMLTextReader::FailToken(Integer At, StringView Expected1, StringView E
        {TokenAt(At), String(Expected1), String(Expected2)});
 }
 
+void TZCLXMLTextReader::FailNameAtEnd(Integer At) {
+  Fail(At, u"Unexpected end of file while parsing %s has occurred.", {String(u"Name")});
+}
+
 void TZCLXMLTextReader::FailWhitespace(Integer At) {
   if (AtEnd(At)) Fail(At, u"Unexpected end of file has occurred.");
   Fail(At, u"'%s' is an unexpected token. Expecting white space.", {TokenAt(At)});
@@ -802,12 +806,21 @@ bool TZCLXMLTextReader::TryGetAttribute(const String& Name, String& Value) {
   return TryGetAttribute(u"", Name, u"", Value);
 }
 
+// A namespace name or prefix the document never named counts as the empty one (the reserved
+// namespaces of "xml" and "xmlns" are always known).
+const String& TZCLXMLTextReader::KnownName(const String& Name) const {
+  if (Name == XmlNamespace || Name == XmlnsNamespace) return Name;
+  return FNameTable->Get(Name);
+}
+
 bool TZCLXMLTextReader::TryGetAttribute(const String& Prefix, const String& LocalName, const String& NamespaceURI,
                                         String& Value) {
   if (LocalName.empty()) return false;
+  const bool byNamespace = !NamespaceURI.empty();
+  const String& known = KnownName(byNamespace ? NamespaceURI : Prefix);
   for (TZCLXMLNodeData* a : FAttrs) {
     if (a->LocalName != LocalName) continue;
-    if (!NamespaceURI.empty() ? a->NamespaceURI == NamespaceURI : a->Prefix == Prefix) {
+    if ((byNamespace ? a->NamespaceURI : a->Prefix) == known) {
       Value = a->Value;
       return true;
     }
@@ -817,8 +830,9 @@ bool TZCLXMLTextReader::TryGetAttribute(const String& Prefix, const String& Loca
 
 String TZCLXMLTextReader::GetAttribute(const String& LocalName, const String& NamespaceURI) {
   if (LocalName.empty()) return {};
+  const String& known = KnownName(NamespaceURI);
   for (TZCLXMLNodeData* a : FAttrs)
-    if (a->LocalName == LocalName && a->NamespaceURI == NamespaceURI) return a->Value;
+    if (a->LocalName == LocalName && a->NamespaceURI == known) return a->Value;
   return {};
 }
 
@@ -977,7 +991,7 @@ bool TZCLXMLTextReader::ParseElementContent() {
 
 // Scans a name at At; returns the index after it. Raises the name errors of the tag scanner.
 Integer TZCLXMLTextReader::ScanName(Integer At, String& Prefix, String& Local, const String** LocalAtom) {
-  if (AtEnd(At)) Fail(At, u"Unexpected end of file while parsing %s has occurred.", {String(u"Name")});
+  if (AtEnd(At)) FailNameAtEnd(At);
   Char c = FText[At];
   bool ns = FSettings.Namespaces;
   if (!IsNameStart(c) && (ns || c != u':')) {
@@ -1002,7 +1016,7 @@ Integer TZCLXMLTextReader::ScanName(Integer At, String& Prefix, String& Local, c
       colon = i;
       ++i;
       if (!IsNameStart(Ch(i))) {
-        if (AtEnd(i)) Fail(i, u"Unexpected end of file while parsing %s has occurred.", {String(u"Name")});
+        if (AtEnd(i)) FailNameAtEnd(i);
         TZCLXMLCharArgs a = CharArgs(i);
         Fail(i, u"Name cannot begin with the '%s' character, hexadecimal value %s.", {a.Text, a.Code});
       }
@@ -1044,7 +1058,7 @@ void TZCLXMLTextReader::ParseStartTag() {
   FNode = &e;
   FAttrOwner = &e;
   if (FSettings.Namespaces) FNamespaceManager->PushScope();
-  if (AtEnd(FPos)) FailUnclosed(FPos);
+  if (AtEnd(FPos)) FailNameAtEnd(FPos);
   Char c = FText[FPos];
   if (IsWs(c)) {
     ParseAttributes();
@@ -1106,6 +1120,7 @@ void TZCLXMLTextReader::ParseAttributes() {
     a->Depth = FDepth + 1;
     if (FLineInfo || FSettings.Namespaces) SetLine(*a, FPos);
     FPos = ScanName(FPos, a->Prefix, a->LocalName, &a->LocalNameAtom);
+    if (AtEnd(FPos)) FailNameAtEnd(FPos);
     while (IsWs(Ch(FPos))) ++FPos;
     if (Ch(FPos) != u'=') FailToken(FPos, u"=");
     ++FPos;
@@ -1520,7 +1535,7 @@ bool TZCLXMLTextReader::ParseXmlDeclaration() {
     if (AtEnd(FPos)) Fail(FPos, u"Unexpected end of file has occurred.");
     if (FText[FPos] == u'?') {
       if (AtEnd(FPos + 1)) Fail(FPos + 1, u"Unexpected end of file has occurred.");
-      if (FText[FPos + 1] != u'>') FailToken(FPos + 1, u">");
+      if (FText[FPos + 1] != u'>') FailToken(FPos + 1, u"'>'");
       if (!haveVersion) Fail(FPos, u"Syntax for an XML declaration is invalid.");
       FPos += 2;
       break;

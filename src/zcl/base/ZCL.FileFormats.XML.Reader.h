@@ -178,9 +178,13 @@ class TZCLXMLTextReader : public TZCLXMLReader {
   [[noreturn]] void FailNoLine(StringView Msg);
   [[noreturn]] void FailToken(Integer At, StringView Expected1, StringView Expected2 = {});
   [[noreturn]] void FailWhitespace(Integer At);
+  // The end of input inside a tag or attribute name.
+  [[noreturn]] void FailNameAtEnd(Integer At);
   [[noreturn]] void FailChar(Integer At);
   [[noreturn]] void FailUnclosed(Integer At);
   TPos LineInfo(Integer At) const;
+  // Name when the document named it (an atom), else the empty text: the attribute lookups' rule.
+  const String& KnownName(const String& Name) const;
   void SetLine(TZCLXMLNodeData& N, Integer At) const;
   // Makes the content node (text, comment, instruction, ...) at At, at the current depth, current.
   TZCLXMLNodeData& SetContent(TZCLXMLNodeType Kind, Integer At, String Value);

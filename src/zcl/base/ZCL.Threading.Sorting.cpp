@@ -44,19 +44,28 @@ void QuickSortRange(T* Data, Integer Left, Integer Right, const TCompare& Compar
 }
 
 // Merges the sorted runs Left .. Middle and Middle + 1 .. Right through Temp (indexed like Data).
-// On equal elements the right run's element goes first.
+// On equal elements the right run's element goes first. The items are moved out of Data, so when
+// Compare raises, those still in Temp go back behind the merged ones: the range keeps its items.
 template <class T, class TCompare>
 void MergeRuns(T* Data, T* Temp, Integer Left, Integer Middle, Integer Right, const TCompare& Compare) {
   for (Integer k = Left; k <= Right; ++k) Temp[k] = std::move(Data[k]);
   Integer a = Left, b = Middle + 1, out = Left;
-  while (a <= Middle && b <= Right) {
-    if (Compare(Temp[a], Temp[b]) < 0)
-      Data[out++] = std::move(Temp[a++]);
-    else
-      Data[out++] = std::move(Temp[b++]);
+  const auto putBackRest = [&] {
+    while (a <= Middle) Data[out++] = std::move(Temp[a++]);
+    while (b <= Right) Data[out++] = std::move(Temp[b++]);
+  };
+  try {
+    while (a <= Middle && b <= Right) {
+      if (Compare(Temp[a], Temp[b]) < 0)
+        Data[out++] = std::move(Temp[a++]);
+      else
+        Data[out++] = std::move(Temp[b++]);
+    }
+  } catch (...) {
+    putBackRest();
+    throw;
   }
-  while (a <= Middle) Data[out++] = std::move(Temp[a++]);
-  while (b <= Right) Data[out++] = std::move(Temp[b++]);
+  putBackRest();
 }
 
 }  // namespace

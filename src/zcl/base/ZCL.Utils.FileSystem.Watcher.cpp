@@ -497,17 +497,24 @@ struct TDriveState {
 
 TDriveState* GDrives = nullptr;
 
-// Under the lock: the listed drive that holds Path (the longest root that starts it, ignoring
-// case), or null. A drive that was unmounted is still found by its own root here, where the
-// system would answer with the volume below it.
+// Whether Path starts with the drive root Root. Mount points are folders and keep their case
+// ("/media/u/DATA" and "/media/u/data" are two drives); a drive letter is the same in either case.
+bool StartsWithRoot(StringView Path, const String& Root) {
+  if (Root.empty() || Root.size() > Path.size()) return false;
+  const StringView head = Path.substr(0, Root.size());
+  return Root[0] == u'/' ? head == StringView(Root) : SameText(head, Root);
+}
+
+bool SameRoot(const String& A, const String& B) { return A.size() == B.size() && StartsWithRoot(A, B); }
+
+// Under the lock: the listed drive that holds Path (the longest root that starts it), or null.
+// A drive that was unmounted is still found by its own root here, where the system would answer
+// with the volume below it.
 const TZCLDriveInfo* FindListed(const String& Path) {
   const TZCLDriveInfo* found = nullptr;
   const String path = Path.empty() || Path.back() == u'/' || Path.back() == u'\\' ? Path : Path + u"/";
   for (const TZCLDriveInfo& drive : GDrives->Drives)
-    if (!drive.Root.empty() && drive.Root.size() <= path.size() &&
-        SameText(StringView(path).substr(0, drive.Root.size()), drive.Root) &&
-        (!found || drive.Root.size() > found->Root.size()))
-      found = &drive;
+    if (StartsWithRoot(path, drive.Root) && (!found || drive.Root.size() > found->Root.size())) found = &drive;
   return found;
 }
 
@@ -597,7 +604,7 @@ void TZCLDriveManager::Changed(const String& Root, bool Mounted, const TZCLDrive
   }
   auto& drives = state.Drives;
   drives.erase(std::remove_if(drives.begin(), drives.end(),
-                              [&info](const TZCLDriveInfo& Drive) { return SameText(Drive.Root, info.Root); }),
+                              [&info](const TZCLDriveInfo& Drive) { return detail::SameRoot(Drive.Root, info.Root); }),
                drives.end());
   if (Mounted) {
     drives.push_back(info);

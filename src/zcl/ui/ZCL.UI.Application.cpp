@@ -213,6 +213,21 @@ bool TZCLApplication::IsTerminating() {
   return !Application || Application->GetComponentState().Contains(csDestroying);
 }
 
+void TZCLApplication::BeginModal(TZCLModalToken& Token, HWND Keep) {
+  EndModal(Token);
+  if (Application) Application->ModalStarted();
+  Token.Active = true;
+  Token.Windows = DisableTaskWindows(Keep);
+}
+
+void TZCLApplication::EndModal(TZCLModalToken& Token) {
+  if (!Token.Active) return;
+  const std::vector<HWND> windows = std::move(Token.Windows);
+  Token = TZCLModalToken();
+  EnableTaskWindows(windows);
+  if (Application) Application->ModalFinished();
+}
+
 void TZCLApplication::Initialize() {
   FCatchExceptions = true;
   UpdateSystemSettings();

@@ -3,6 +3,8 @@
 // schema, hint pause), the system's dark theme and accent colour, and the listeners told of
 // changes. Class-wide state; main thread only.
 
+#include <vector>
+
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.Utils.Common.h"
@@ -15,6 +17,12 @@ constexpr Byte ZCLAppChangeSystemDarkTheme = 2;
 constexpr Byte ZCLAppChangeAccentColor = 4;
 constexpr Byte ZCLAppChangeColorSchema = 8;
 constexpr Byte ZCLAppChangeTargetDPI = 16;
+
+// The windows a modal bracket disabled (TZCLApplication::BeginModal); EndModal clears it.
+struct TZCLModalToken {
+  std::vector<HWND> Windows;
+  bool Active = false;
+};
 
 struct IZCLApplicationListener : virtual IInterface {
   RTL_INTERFACE(IZCLApplicationListener, IInterface, "{9E41A7C2-3B85-4F0D-A6E2-71C5D8B3F024}")
@@ -69,6 +77,13 @@ class TZCLApplication {
   static void Restore();
   static void Terminate();
   static bool IsTerminating();
+  // A modal state that runs outside the platform's modal loops (a folder read, the desktop's file
+  // chooser): the platform application is told it started, and every other top-level window of
+  // the thread but Keep (the window the modal work belongs to) is disabled. EndModal enables them
+  // again, tells the platform application the state finished and clears the token; an inactive
+  // token does nothing.
+  static void BeginModal(TZCLModalToken& Token, HWND Keep = nullptr);
+  static void EndModal(TZCLModalToken& Token);
 
   // Unit hooks.
   static void Initialize();

@@ -91,6 +91,15 @@ TEST(ZCLXMLReader, NamespacesAndAttributeLookups) {
   EXPECT_TRUE(r->TryGetAttribute(u"p:x", v));
   EXPECT_EQ(v, u"1");
   EXPECT_EQ(r->GetAttribute(u"x", u"urn:p"), u"1");
+  // A namespace or prefix the document never named stands for the empty one.
+  EXPECT_EQ(r->GetAttribute(u"x", u"urn:unknown"), u"2");
+  EXPECT_TRUE(r->TryGetAttribute(u"zz", u"x", u"", v));
+  EXPECT_EQ(v, u"2");
+  EXPECT_TRUE(r->TryGetAttribute(u"", u"x", u"urn:unknown", v));
+  EXPECT_EQ(v, u"2");
+  EXPECT_TRUE(r->TryGetAttribute(u"p", u"x", u"", v));
+  EXPECT_EQ(v, u"1");
+  EXPECT_EQ(r->GetAttribute(u"p", u"http://www.w3.org/2000/xmlns/"), u"urn:p");
   ASSERT_TRUE(r->Read());
   EXPECT_EQ(r->Node()->NamespaceURI, u"urn:d");
   ASSERT_TRUE(r->Read());
@@ -109,6 +118,12 @@ TEST(ZCLXMLReader, ErrorsCarryLineAndPosition) {
       {"<r>", "Unexpected end of file has occurred. The following elements are not closed: r. Line 1, position 4"},
       {"<a><b>",
        "Unexpected end of file has occurred. The following elements are not closed: b, a. Line 1, position 7"},
+      // The input ends inside a name.
+      {"<r", "Unexpected end of file while parsing Name has occurred. Line 1, position 3"},
+      {"<a><b", "Unexpected end of file while parsing Name has occurred. Line 1, position 6"},
+      {"<r a", "Unexpected end of file while parsing Name has occurred. Line 1, position 5"},
+      {"<r a ", "Unexpected end of file has occurred. Line 1, position 6"},
+      {"<r/", "Unexpected end of file while parsing > has occurred. Line 1, position 4"},
       {"<a/><b/>", "There are multiple root elements. Line 1, position 6"},
       {"abc", "Data at the root level is invalid. Line 1, position 1"},
       {"<a x='1'y='2'/>", "'y' is an unexpected token. Expecting white space. Line 1, position 9"},
@@ -121,6 +136,9 @@ TEST(ZCLXMLReader, ErrorsCarryLineAndPosition) {
       {"<!-- a -- b --><r/>",
        "An XML comment cannot contain '--', and '-' cannot be the last character. Line 1, position 8"},
       {"<?xml encoding='utf-8' version='1.0'?><r/>", "Syntax for an XML declaration is invalid. Line 1, position 7"},
+      // The declaration's end names its token with the quotes.
+      {"<?xml version='1.0'?x<r/>", "'x' is an unexpected token. The expected token is ''>''. Line 1, position 21"},
+      {"<r/x>", "'/' is an unexpected token. The expected token is '>'. Line 1, position 3"},
       {" <?xml version='1.0'?><r/>",
        "Unexpected XML declaration. The XML declaration must be the first node in the document, and no white space "
        "characters are allowed to appear before it. Line 1, position 4"},

@@ -6,7 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Lists.h"
+#include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Threading.Sorting.h"
 
 namespace {
@@ -103,6 +106,54 @@ TEST(MultithreadedSorter, ThreadedSortsReportTheFirstErrorAfterAllItemsFinish) {
   failed = false;
   TIntSorter single(small, 16, compare);
   EXPECT_THROW(single.Sort(true), std::runtime_error);
+}
+
+// Sorts string-list items with a chosen chunk count; Compare may raise once the merging began.
+class TItemSorter : public TZCLMultithreadedStringListSorter {
+ public:
+  TItemSorter(std::vector<TZCLStringListItem>& Items, TZCLStringListCompareProc Compare)
+      : TZCLMultithreadedStringListSorter(Items.data(), static_cast<Integer>(Items.size()), std::move(Compare)) {}
+  std::atomic<bool> Merging{false};
+
+ protected:
+  Integer GetChunkCount() const override { return 16; }
+  void Merge(Integer Left, Integer Middle, Integer Right) override {
+    Merging = true;
+    TZCLMultithreadedStringListSorter::Merge(Left, Middle, Right);
+  }
+};
+
+TEST(MultithreadedSorter, AStringListFailingInAMergeKeepsEveryItem) {
+  // Texts and interfaces are moved while merging: a failing Compare must not leave items empty.
+  std::vector<TZCLStringListItem> items(3000);
+  std::vector<String> texts;
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].Text = u"item " + IntToStr(static_cast<Integer>((i * 7919) % items.size()));
+    items[i].Interface = IPtr<IInterface>(Create<TInterfacedObject>());
+    texts.push_back(items[i].Text);
+  }
+  for (Integer failAt : {1, 40, 700}) {
+    std::atomic<Integer> calls{0};
+    TItemSorter* sorter = nullptr;
+    auto compare = [&](const TZCLStringListItem* A, const TZCLStringListItem* B) -> Integer {
+      if (sorter->Merging && ++calls == failAt) throw std::runtime_error("compare failed");
+      return A->Text < B->Text ? -1 : A->Text > B->Text ? 1 : 0;
+    };
+    TItemSorter s(items, compare);
+    sorter = &s;
+    EXPECT_THROW(s.Sort(true), std::runtime_error) << failAt;
+    std::vector<String> after;
+    size_t interfaces = 0;
+    for (const TZCLStringListItem& item : items) {
+      after.push_back(item.Text);
+      if (item.Interface) ++interfaces;
+    }
+    EXPECT_EQ(interfaces, items.size()) << failAt;
+    std::sort(after.begin(), after.end());
+    std::vector<String> expected = texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected) << "a permutation of the items after a failure at compare " << failAt;
+  }
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ TEST(ZclDriveManager, MountAndRemovalReachCallbacksLastRegisteredFirst) {
 
   const auto drives = TZCLDriveManager::GetDrives();
   for (size_t i = 1; i < drives.size(); ++i) EXPECT_LE(AnsiCompareText(drives[i - 1].Root, drives[i].Root), 0);
-  EXPECT_EQ(TZCLDriveManager::GetInfo(u"/ZZ-TEST-MEDIA/").Root, info.Root);
+  EXPECT_EQ(TZCLDriveManager::GetInfo(u"/zz-test-media/Music").Root, info.Root);
 
   TZCLDriveManager::RemoveCallback(second.Callback());
   TZCLDriveManager::Changed(info.Root, false, nullptr);
@@ -328,4 +328,32 @@ TEST(ZclDriveManager, MountAndRemovalReachCallbacksLastRegisteredFirst) {
   EXPECT_EQ(first.Calls[1], (std::pair<std::string, bool>{"/zz-test-media/", false}));
   EXPECT_EQ(second.Calls.size(), 1u);
   TZCLDriveManager::RemoveCallback(first.Callback());
+}
+
+TEST(ZclDriveManager, MountPointsDifferingInCaseAreTwoDrives) {
+  // Two volumes mounted at folders whose names differ only in case: each keeps its own record.
+  TZCLDriveInfo upper, lower;
+  upper.Root = u"/zz-test-media/DATA/";
+  upper.DisplayName = u"Upper";
+  lower.Root = u"/zz-test-media/data/";
+  lower.DisplayName = u"Lower";
+  TZCLDriveManager::Changed(upper.Root, true, &upper);
+  TZCLDriveManager::Changed(lower.Root, true, &lower);
+  EXPECT_TRUE(Listed(upper.Root));
+  EXPECT_TRUE(Listed(lower.Root));
+  EXPECT_EQ(TZCLDriveManager::GetInfo(u"/zz-test-media/DATA/Music").DisplayName, u"Upper");
+  EXPECT_EQ(TZCLDriveManager::GetInfo(u"/zz-test-media/data/Music").DisplayName, u"Lower");
+
+  TZCLDriveManager::Changed(lower.Root, false, nullptr);
+  EXPECT_TRUE(Listed(upper.Root));
+  EXPECT_FALSE(Listed(lower.Root));
+  TZCLDriveManager::Changed(upper.Root, false, nullptr);
+  EXPECT_FALSE(Listed(upper.Root));
+
+  // A drive letter names the same drive in either case.
+  TZCLDriveInfo letter;
+  letter.Root = u"Q:\\";
+  TZCLDriveManager::Changed(letter.Root, true, &letter);
+  TZCLDriveManager::Changed(u"q:\\", false, nullptr);
+  EXPECT_FALSE(Listed(letter.Root));
 }

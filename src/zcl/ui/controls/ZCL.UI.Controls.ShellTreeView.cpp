@@ -15,6 +15,7 @@
 #include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
@@ -203,13 +204,13 @@ TZCLShellTreeViewOptionsView* TZCLShellTreeViewSubClass::CreateOptionsView() {
 
 void TZCLShellTreeViewSubClass::DoGetNodeChildren(TZCLTreeListNode* Node) {
   const bool outermost = FLoadCount == 0;
-  std::vector<HWND> disabled;
+  TZCLModalToken modal;
   ++FLoadCount;
   try {
     if (outermost) {
-      // The program's other windows wait while a folder is read.
+      // A modal state while a folder is read: the program's other windows wait.
       TCustomForm* form = GetParentForm(dynamic_cast<TControl*>(GetOwner()), true);
-      disabled = DisableTaskWindows(form && form->HandleAllocated() ? form->GetHandle() : nullptr);
+      TZCLApplication::BeginModal(modal, form && form->HandleAllocated() ? form->GetHandle() : nullptr);
     }
     if (Node == FRoot)
       PopulateRoot(Node);
@@ -218,7 +219,7 @@ void TZCLShellTreeViewSubClass::DoGetNodeChildren(TZCLTreeListNode* Node) {
   } catch (...) {
     // A folder that cannot be read simply shows no children.
   }
-  if (outermost) EnableTaskWindows(disabled);
+  TZCLApplication::EndModal(modal);
   --FLoadCount;
 }
 

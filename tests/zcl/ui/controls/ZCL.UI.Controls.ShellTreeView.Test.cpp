@@ -122,6 +122,51 @@ TEST_F(ShellTreeViewTest, SelectingAPathLoadsTheLevelsOnTheWayWithFoldersOnly) {
   EXPECT_EQ(Captions(Focused()), (std::vector<String>{u".hidden", u"a", u"e"}));
 }
 
+// A folder read is a modal state of the application: it is told so (stay-on-top forms step back,
+// menus wait) before the program's other windows are disabled, and after they are enabled again.
+// The tree's own form stays usable.
+std::vector<std::string> GModalLog;
+
+class TEnableLogForm : public TForm {
+  ZCL_CLASS(TEnableLogForm, TForm)
+ public:
+  using TForm::TForm;
+  const char* Tag = "";
+
+ protected:
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_ENABLE) GModalLog.push_back(std::string(Tag) + (Message.WParam ? " on" : " off"));
+    inherited::WndProc(Message);
+  }
+};
+
+TEST_F(ShellTreeViewTest, AFolderReadIsAModalStateOfTheApplication) {
+  TOwned<TEnableLogForm> other(TCustomForm::CreateNew<TEnableLogForm>(nullptr));
+  other->Tag = "other";
+  other->SetBounds(600, 100, 200, 200);
+  other->Show();
+  Headless::RunUntilIdle();
+  struct TWatch {
+    void Begin(TObject*) { GModalLog.push_back("begin " + std::to_string(Application->GetModalLevel())); }
+    void End(TObject*) { GModalLog.push_back("end " + std::to_string(Application->GetModalLevel())); }
+  } watch;
+  const TNotifyEvent begin = Application->OnModalBegin, end = Application->OnModalEnd;
+  Application->OnModalBegin = {&watch, &TWatch::Begin};
+  Application->OnModalEnd = {&watch, &TWatch::End};
+  GModalLog.clear();
+  Tree->SetSelectedPath(S(Dir + "/a/"));
+  Application->OnModalBegin = begin;
+  Application->OnModalEnd = end;
+  ASSERT_FALSE(GModalLog.empty());
+  ASSERT_EQ(GModalLog.size() % 4, 0u) << GModalLog.size();
+  for (size_t i = 0; i < GModalLog.size(); i += 4)
+    EXPECT_EQ(std::vector<std::string>(GModalLog.begin() + i, GModalLog.begin() + i + 4),
+              (std::vector<std::string>{"begin 1", "other off", "other on", "end 0"}))
+        << i;
+  EXPECT_TRUE(IsWindowEnabled(other->GetHandle()));
+  EXPECT_TRUE(IsWindowEnabled(Form->GetHandle()));
+}
+
 TEST_F(ShellTreeViewTest, AMissingPathFocusesItsDeepestExistingFolderAndPathsKeepTheirCase) {
   struct {
     std::string Path;
