@@ -4,7 +4,8 @@ text that the sources ask for with a literal section and key (LangGet), and ever
 ask for by number (ZEPHSEMessage and ZEPHSEMessagePart with their built-in texts, LangGetMsg and
 LangGetMsgPart from the editor's table "MSG", LangGetPlayerMsg and LangGetPlayerMsgPart, with or
 without a built-in text, from the player's table "ZEPH.MSG"), with the built-in default as its value, so that loading the file changes nothing, and the English
-captions of CAPTIONS where a built-in text is an identifier or misspelt. The header carries the
+captions of CAPTIONS where a built-in text is an identifier or misspelt, and the data library's field
+captions (read by the field's name) for every field the sources create. The header carries the
 name, the language identifier (1033) and a 16 x 16 icon drawn here.
 
     write-language-file.py           writes the file
@@ -61,6 +62,16 @@ COMPUTED_SECTIONS = {
 }
 # A read with a literal key, no built-in text (an empty default) and a section that is not a literal.
 COMPUTED_READ = re.compile(r'\bLangGet\(\s*([A-Za-z_][\w:.>-]*(?:\(\))?)\s*,\s*' + STRING + r'\s*,\s*(?:u""|String\(\))\s*\)')
+# A data library's field captions: LangGet(u"Section", field->GetName(), ...) reads one key per field
+# name, and the fields are the ones the sources create with a literal name.
+FIELD_CAPTION_READ = re.compile(r'\bLangGet\(\s*' + STRING + r'\s*,\s*\w+->GetName\(\)')
+FIELD_CREATED = re.compile(r'\bCreate<TZDL\w*Field>\(\s*' + STRING)
+# English captions of fields whose name is an identifier (the name is the built-in caption).
+FIELD_CAPTIONS = {
+    "FileName": "File Name",
+    "FileSize": "File Size",
+    "Mark": "Rating",
+}
 # A form's own texts: GetLocalizedText(u"Key"), GetLocalizedTextPart(u"Key", n), or a choice of keys.
 FORM_READ = re.compile(r'\bGetLocalizedText(?:Part)?\(((?:[^()"]|' + STRING + r'|\([^()]*\))*)\)')
 FORM_SECTION = (re.compile(r'GetLocalizedSection\(\)\s*override\s*\{\s*return\s+' + STRING),
@@ -308,9 +319,12 @@ def requests():
         if old is None or not old:
             texts[(section, key)] = value
 
+    field_sections, field_names = set(), set()
     for path, text in sources():
         flat = re.sub(r'"\s*\n\s*u"', '" u"', text)  # literals continued on the next line
         where = path.replace(os.sep, "/")
+        field_sections.update(unescape(m.group(1)) for m in FIELD_CAPTION_READ.finditer(flat))
+        field_names.update(unescape(m.group(1)) for m in FIELD_CREATED.finditer(flat))
         for m in LANG_GET.finditer(flat):
             put(unescape(m.group(1)), unescape(m.group(2)), unescape(m.group(3) or ""), path)
             if not m.group(3):
@@ -360,6 +374,9 @@ def requests():
     for key in bare - covered:
         put(key[0], key[1], "", "a form")
         blank.add(key)
+    for section in field_sections:
+        for name in field_names:
+            texts[(section, name)] = FIELD_CAPTIONS.get(name, name)
     for key, caption in list(CAPTIONS.items()) + list(TEXTS.items()):
         texts[key] = caption
     # The legend reads these by computed keys: one entry for each category and each registered name.

@@ -173,7 +173,14 @@ bool TZDLFileNameField::SameValues(const Variant& V1, const Variant& V2) {
   return VarToStr(V1) == VarToStr(V2);
 }
 
-Char TZDLFileNameField::GetAlphabeticIndex(const Variant& Value) { return TZDLAlphabeticIndex::GetChar(VarToStr(Value)); }
+Char TZDLFileNameField::GetAlphabeticIndex(const Variant& Value) {
+  // The letter of the first folder below the root, the one its first-level node shows: every
+  // absolute path starts with "/".
+  const String text = VarToStr(Value);
+  StringView name(text);
+  if (name.starts_with(u'/')) name.remove_prefix(1);
+  return TZDLAlphabeticIndex::GetChar(name);
+}
 
 String TZDLFileNameField::GetDisplayText(const Variant& Value) {
   const String text = VarToStr(Value);

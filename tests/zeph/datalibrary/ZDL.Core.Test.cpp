@@ -46,9 +46,12 @@ TEST_F(DataFixture, FieldsDisplayGroupIndexAndHash) {
       {P->Added, Variant(1.5), u"1899.12.31 12:00:00", u"1899.12.31 12:00:00", u'1'},
       {P->Size, Variant(1572864LL), u"1.50 MB", u"1.50 MB", u'1'},
       // Only "/" ends a folder: ":" and "\\" belong to the name.
-      {P->FileName, Variant(u"/Music/AC\\DC.mp3"), u"AC\\DC.mp3", u"/Music/", u'/'},
-      {P->FileName, Variant(u"/Music/AC:DC.mp3"), u"AC:DC.mp3", u"/Music/", u'/'},
-      {P->FileName, Variant(u"/home/b.ogg"), u"b.ogg", u"/home/", u'/'},  // the path's first character
+      {P->FileName, Variant(u"/Music/AC\\DC.mp3"), u"AC\\DC.mp3", u"/Music/", u'M'},
+      {P->FileName, Variant(u"/Music/AC:DC.mp3"), u"AC:DC.mp3", u"/Music/", u'M'},
+      // The letter comes after the root, as the first folder's node shows it.
+      {P->FileName, Variant(u"/home/b.ogg"), u"b.ogg", u"/home/", u'H'},
+      {P->FileName, Variant(u"/(demo)/b.ogg"), u"b.ogg", u"/(demo)/", u'!'},
+      {P->FileName, Variant(u"relative.ogg"), u"relative.ogg", u"", u'R'},
       {P->Artist, Variant(u"zebra"), u"zebra", u"zebra", u'Z'},
       {P->Artist, Variant(u" space"), u" space", u" space", u'!'},
       {P->Artist, Variant(u"(live)"), u"(live)", u"(live)", u'!'},

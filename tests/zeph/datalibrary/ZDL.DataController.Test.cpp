@@ -162,6 +162,18 @@ TEST_F(ControllerFixture, SelectionSearchAndColumnFilters) {
   Settle();
   EXPECT_EQ(C->GetGroupingTreePreset()->GetDisplayName(), u"Year");
   EXPECT_EQ(TableTitles(), (std::vector<String>{u"So What", u"Blue in Green"}));
+
+  // Over the folders, a letter picks the first-level folders that start with it, as the tree shows them.
+  C->SetAlphabeticIndex(u'M');
+  C->LocateValue(P()->FileName, Variant(u"/Jazz/Miles/01.flac"));
+  Settle();
+  EXPECT_EQ(C->GetAlphabeticIndex(), u'J');
+  EXPECT_EQ(TableTitles(), (std::vector<String>{u"So What", u"Blue in Green"}));
+  C->SetAlphabeticIndex(u'S');
+  C->SetGroupingFilter(nullptr, false);
+  Settle();
+  EXPECT_EQ(C->GetAlphabeticIndex(), u'S');
+  EXPECT_EQ(TableTitles(), std::vector<String>{u"Ode"});
 }
 
 // A view that fails to name its columns reaches the caller; the controller keeps nothing of the

@@ -1,7 +1,10 @@
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "PreviewTestSupport.h"
+#include "support/TestSupport.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zeph/datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "zeph/datalibrary/ZDL.GroupingTree.h"
 #include "zeph/datalibrary/ZDL.Storage.h"
@@ -107,3 +110,17 @@ TEST_F(PreviewMusicLibrary, TheDefaultPresetGroupsByArtistThenAlbum) {
 }
 
 }  // namespace
+
+// The column headers show the English captions, not the fields' names.
+TEST_F(PreviewMusicLibrary, TheEnglishFileCaptionsEveryField) {
+  const String saved = GetLangsFolder();
+  SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+  LangFile()->LoadFromFile(u"English.lng");
+  const std::pair<const char16_t*, const char16_t*> captions[] = {
+      {u"Artist", u"Artist"},   {u"Mark", u"Rating"},      {u"FileName", u"File Name"},
+      {u"Duration", u"Duration"}, {u"FileSize", u"File Size"}, {u"ID", u"ID"}};
+  for (const auto& [name, caption] : captions) EXPECT_EQ(Provider->FieldByName(name)->GetCaption(), caption);
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
+}
