@@ -63,6 +63,12 @@ bool ReadImageFile(const String& FileName, TMemoryStream& Data) {
     Data.LoadFromFile(FileName);
     TObjectHolder<TZCLSkinImage> probe(Create<TZCLSkinImage>());
     probe->LoadFromStream(Data);
+    if (probe->Empty()) {
+      // Shorter than any header, the layered image reads nothing: the decoders say what it is.
+      Data.SetPosition(0);
+      TZCLImage picture;
+      picture.LoadFromStream(Data);
+    }
     Data.SetPosition(0);
     return true;
   } catch (const EAbort&) {

@@ -185,11 +185,11 @@ TEST_F(TextureEditorTest, ANameWithAnXBeforeItsAtLoadsAsOneImageWithSquareFrames
 TEST_F(TextureEditorTest, AFileThatIsNoImageIsNamedAndLeavesTheImageAsItWas) {
   const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir())) + u"no image/";
   ASSERT_TRUE(zcMakePath(folder));
-  const String notes = folder + u"notes.txt", scaled = folder + u"notes@2.00x.txt";
+  const String notes = folder + u"notes.txt", scaled = folder + u"notes@2.00x.txt", tiny = folder + u"tiny.png";
   const std::string text = "Colours to try: sea green, royal blue.\n";
-  for (const String& name : {notes, scaled}) {
+  for (const String& name : {notes, scaled, tiny}) {
     TFileStream file(name, fmCreate);
-    file.WriteBuffer(text.data(), Integer(text.size()));
+    file.WriteBuffer(text.data(), name == tiny ? 3 : Integer(text.size()));
   }
   std::vector<String> errors;
   ZEPHSEShowErrorDialog = [&](const String& Text) { errors.push_back(Text); };
@@ -198,7 +198,7 @@ TEST_F(TextureEditorTest, AFileThatIsNoImageIsNamedAndLeavesTheImageAsItWas) {
     const char* Command;
     bool ImportAll;
     String File;
-  } cases[] = {{"Open", false, notes}, {"Import All", true, scaled}};
+  } cases[] = {{"Open", false, notes}, {"Import All", true, scaled}, {"Open, shorter than a header", false, tiny}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Command);
     errors.clear();
