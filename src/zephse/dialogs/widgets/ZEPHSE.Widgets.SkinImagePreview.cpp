@@ -139,7 +139,8 @@ TRect TZEPHSESkinImagePreview::Zoomed(const TRect& R) const {
 }
 
 bool TZEPHSESkinImagePreview::TiledMode() const {
-  return FImage && FImage->GetActualSizingMode() == ismTiledAreas;
+  // Tiled areas still empty leave the image tiled: its margins do nothing there.
+  return FImage && (FImage->GetSizingMode() == ismTiledAreas || FImage->GetActualSizingMode() == ismTiledAreas);
 }
 
 bool TZEPHSESkinImagePreview::TilesVertically() const {

@@ -200,6 +200,11 @@ TEST_F(SkinImagePreviewTest, HitZonesDependOnTheSizingModeAndTheGrid) {
     Preview->SetShowGrid(c.Grid);
     EXPECT_EQ(Preview->HitTest(c.P), c.Zone) << c.P.X << "," << c.P.Y << (c.Tiled ? " tiled" : "");
   }
+  // Set to tiled areas that are still empty, the image is tiled all the same: no margin lines.
+  Image->SetSizingMode(ismTiledAreas);
+  Image->SetTiledAreas({0, 0, 0, 0});
+  Preview->SetShowGrid(true);
+  for (const TPoint p : {TPoint(6, 100), TPoint(100, 4)}) EXPECT_EQ(Preview->HitTest(p), spzNone) << p.X << "," << p.Y;
 }
 
 TEST_F(SkinImagePreviewTest, DraggingAMarginMovesItByImagePixelsAndAnOwnersLimitHoldsTheLine) {
