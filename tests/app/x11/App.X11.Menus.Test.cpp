@@ -165,7 +165,8 @@ TEST_P(MenusOnX11, EveryMenuShowsItsItemsAndEscapeClosesIt) {
   // The resource repository: the list's menu and the Add button's kinds.
   ASSERT_TRUE(OpenDialog("F8", "^Resource Repository$", dialog));
   ASSERT_TRUE(Walk("resources menu", [&] { RightClick(dialog.X + 300, dialog.Y + 250); }));
-  ASSERT_TRUE(Walk("resources Add menu", [&] { Click(dialog.X + 58, dialog.Y + 420); }));
+  // The Add button keeps its place above the window's bottom edge.
+  ASSERT_TRUE(Walk("resources Add menu", [&] { Click(dialog.X + 58, dialog.Y + dialog.Height - 60); }));
   ASSERT_TRUE(CloseDialog(dialog));
   // The script editor's text.
   ASSERT_TRUE(OpenDialog("F12", "^Script Editor - Custom Variables", dialog));

@@ -201,7 +201,7 @@ String TZEPHSESkinPixelsPropertyEditor::GetValue() {
 void TZEPHSEPlaceInfoSizePropertyEditor::SetValue(const String& Value) {
   Integer size = 0;
   if (TryStrToInt(Trim(Value), size) && size > ZSEPlaceInfoMaxSize)
-    throw Exception(Format(ZEPHSEMessage(48, u"The width and the height of a control are at most %d pixels."),
+    throw EConvertError(Format(ZEPHSEMessage(48, u"The width and the height of a control are at most %d pixels."),
                            {ZSEPlaceInfoMaxSize}));
   TZCLPropertyEditor::SetValue(Value);
 }
