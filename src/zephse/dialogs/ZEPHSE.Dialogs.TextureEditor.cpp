@@ -651,8 +651,7 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
     OpenFile(FileName);
     return;
   }
-  // Every sibling whose base name and extension match and whose suffix parses. File names keep
-  // their case here: "Button@2.00x.png" and "button@2.00x.png" are images of two textures.
+  // Every sibling whose base name (ignoring case) and extension match and whose suffix parses.
   const String ext = zcExtractFileExt(FileName);
   const String baseName = zcExtractFileName(base);
   std::vector<std::pair<Integer, String>> files;
@@ -660,8 +659,8 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
     String otherBase;
     Integer otherDPI = 0;
     const String name = Info->GetFullFileName();
-    if (zcExtractFileExt(name) != ext || !ParseScaledFileName(name, otherBase, otherDPI)) return;
-    if (zcExtractFileName(otherBase) != baseName) return;
+    if (!SameText(zcExtractFileExt(name), ext) || !ParseScaledFileName(name, otherBase, otherDPI)) return;
+    if (!SameText(zcExtractFileName(otherBase), baseName)) return;
     if (otherDPI < ZCLSkinImageSetMinDPI || otherDPI > ZCLSkinImageSetMaxDPI) return;
     files.emplace_back(otherDPI, name);
   }, false);
