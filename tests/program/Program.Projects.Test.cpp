@@ -2,12 +2,16 @@
 // project before, and an open that fails leaves the editor as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "os/OS.Files.h"
+#include "os/OS.Taskbar.h"
 #include "program/ProgramFixture.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
@@ -462,6 +466,36 @@ TEST_F(ProjectsTest, LinksAPasteBrokeStayWithTheirProjectOnly) {
   EXPECT_EQ(links(), 0);
   EXPECT_EQ(linksOf(MainScene()->GetLayout()), 0) << "the root of the form kept its link";
   EXPECT_EQ(Differences(newSkin, Saved(Project())), "");
+}
+
+// The progress a save shows on the program's task-bar entry: the build of the skin fills the first
+// half in its four stages (fonts, document, layouts, store), the file the second.
+TEST_F(ProjectsTest, ASaveShowsItsBuildInFourStages) {
+  struct TRecorder : TTaskbarHost {
+    std::vector<Integer> Percents;
+    void SetProgress(bool Visible, double Fraction, bool) override {
+      const Integer percent = Visible ? Integer(std::lround(Fraction * 100)) : -1;
+      if (Percents.empty() || Percents.back() != percent) Percents.push_back(percent);
+    }
+  };
+  StartEditor();
+  auto recorder = std::make_unique<TRecorder>();
+  TRecorder* seen = recorder.get();
+  std::unique_ptr<TTaskbarHost> previous = InstallTaskbarHost(std::move(recorder));
+  const bool saved = Project()->SaveToFile(Folder() + u"Stages.zcs5proj");
+  const std::vector<Integer> percents = seen->Percents;
+  InstallTaskbarHost(std::move(previous));
+  ASSERT_TRUE(saved);
+  std::vector<Integer> build;
+  for (Integer p : percents)
+    if (p >= 0 && p < 50) build.push_back(p);
+  std::string text;
+  for (Integer p : percents) text += std::to_string(p) + " ";
+  ASSERT_FALSE(build.empty()) << text;
+  EXPECT_TRUE(std::is_sorted(build.begin(), build.end())) << text;
+  // The fonts end at 12 %, the document at 25 %, the layouts at 37 %, where the store begins.
+  for (Integer stage : {12, 25, 37}) EXPECT_NE(std::find(build.begin(), build.end(), stage), build.end()) << stage << ": " << text;
+  EXPECT_EQ(build.back(), 37) << text;
 }
 
 }  // namespace
