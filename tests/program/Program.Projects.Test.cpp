@@ -37,6 +37,7 @@
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -496,6 +497,55 @@ TEST_F(ProjectsTest, ASaveShowsItsBuildInFourStages) {
   // The fonts end at 12 %, the document at 25 %, the layouts at 37 %, where the store begins.
   for (Integer stage : {12, 25, 37}) EXPECT_NE(std::find(build.begin(), build.end(), stage), build.end()) << stage << ": " << text;
   EXPECT_EQ(build.back(), 37) << text;
+}
+
+// A tabbed group's paper-slide options are stored in the order background offset, background
+// opacity, direction, foreground opacity; a project stored with the direction first still opens.
+TEST_F(ProjectsTest, PaperSlideOptionsKeepTheirStoredOrder) {
+  StartEditor();
+  const String name = SkinManager()->GenerateUniqueName(u"Pages");
+  auto* group = ::Create<TZSELayoutTabbedGroup>();
+  group->SetName(name);
+  group->SetParent(MainScene()->GetLayout());
+  TZSEPaperSlideAnimationOptions* options = group->GetAnimationOptionsPaperSlide();
+  options->SetDirection(samTopToBottom);
+  options->SetBackgroundOffsetInPercents(30);
+  options->SetBackgroundOpacity(100);
+  options->SetForegroundOpacity(200);
+  TOwned<TZSESkin> skin(Project()->CreateSkin(TZSESkinResources::StaticClass()), &Free);
+  const String form = MainScene()->GetName();
+  const std::string layout = FileText(skin.get(), form, sfkDocument);
+  std::vector<size_t> at;
+  for (const char* property : {"BackgroundOffsetInPercents", "BackgroundOpacity", "Direction", "ForegroundOpacity"}) {
+    at.push_back(layout.find("\"" + std::string(property) + "\""));
+    ASSERT_NE(at.back(), std::string::npos) << property << " in " << layout;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << layout;
+
+  // The same project with the direction stored first, as saves wrote it before.
+  const size_t begin = layout.rfind('<', at[2]), end = layout.find('>', at[2]) + 1;
+  std::string older = layout;
+  const std::string direction = older.substr(begin, end - begin);
+  older.erase(begin, end - begin);
+  older.insert(older.rfind('<', at[0]), direction);
+  ASSERT_LT(older.find("\"Direction\""), older.find("\"BackgroundOffsetInPercents\"")) << older;
+  skin->GetFiles()->Delete(form, sfkDocument);
+  AddFile(skin.get(), form, sfkDocument, older);
+  const String file = Folder() + u"PaperSlide.zcs5proj";
+  {
+    TFileStream stream(file, fmCreate);
+    TZEPHSEProjectFormat::StaticClass()->Save(&stream, skin.get(), {});
+  }
+  New();
+  Open(file);
+  EXPECT_TRUE(Modals.empty()) << StringToUTF8(Modals.front());
+  auto* loaded = dynamic_cast<TZSELayoutTabbedGroup*>(SkinManager()->FindObject(name));
+  ASSERT_NE(loaded, nullptr);
+  TZSEPaperSlideAnimationOptions* back = loaded->GetAnimationOptionsPaperSlide();
+  EXPECT_EQ(back->GetDirection(), samTopToBottom);
+  EXPECT_EQ(back->GetBackgroundOffsetInPercents(), 30);
+  EXPECT_EQ(back->GetBackgroundOpacity(), 100);
+  EXPECT_EQ(back->GetForegroundOpacity(), 200);
 }
 
 }  // namespace
