@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
@@ -546,6 +547,49 @@ TEST_F(ProjectsTest, PaperSlideOptionsKeepTheirStoredOrder) {
   EXPECT_EQ(back->GetBackgroundOffsetInPercents(), 30);
   EXPECT_EQ(back->GetBackgroundOpacity(), 100);
   EXPECT_EQ(back->GetForegroundOpacity(), 200);
+}
+
+// A 3.51 project whose spectrum is drawn from the bottom opens converted: its tiled picture,
+// taller than the control, is cut to the control's height as a new image, laid out as a new image
+// is (one frame, horizontally), and turned upside down.
+TEST_F(ProjectsTest, AnOlderBottomSpectrumsCutPictureIsANewImage) {
+  StartEditor();
+  std::vector<TZCLPixel32> pixels;
+  for (Byte y = 0; y < 10; ++y)
+    for (int x = 0; x < 4; ++x) pixels.push_back(TZCLPixel32{y, 0, 0, 255});
+  TOwned<TZCLSkinImage> picture = Make<TZCLSkinImage>();
+  picture->LoadFromBits(pixels.data(), 4, 10);
+  picture->SetLayout(ilVertical);
+  picture->SetFrameCount(2);
+  picture->SetStretchMode(isTile);
+  TOwned<TMemoryStream> data = Make<TMemoryStream>();
+  picture->SaveToStream(*data);
+  const TBytesVec bytes = StreamBytes(data.get());
+  const String file = Folder() + u"Spectrum.zcs4proj";
+  WriteFileBytes(file, OlderProject(4,
+                                    {{u"Schema.xml",
+                                      "<skin><forms><form name=\"ZEPHMainForm\"><properties/></form></forms></skin>"},
+                                     {u"ZEPHMainForm.xml",
+                                      "<layout><items><item class=\"Container\" name=\"Client\"><controls>"
+                                      "<control class=\"SpectrumDisplay\" name=\"Spectrum\"><properties>"
+                                      "<property name=\"Orientation\" value=\"asoBottom\"/>"
+                                      "<property name=\"PlaceInfo\" Size=\"4,6\"/>"
+                                      "<property name=\"Skin\" value=\"Bars\"/></properties></control>"
+                                      "</controls></item></items></layout>"},
+                                     {u"Bars.img", std::string(bytes.begin(), bytes.end())}},
+                                    351));
+  Open(file);
+  ASSERT_EQ(Project()->GetFileName(), file) << StringToUTF8(Modals.empty() ? String() : Modals.back());
+  TOwned<TZSESkin> skin(Project()->CreateSkin(TZSESkinResources::StaticClass()), &Free);
+  TOwned<TZCLSkinImage> bars = Make<TZCLSkinImage>();
+  // The build stores the spectrum's picture under the control's name and property.
+  skin->GetResources()->LoadImage(u"Spectrum.Skin", bars.get());
+  ASSERT_EQ(bars->GetHeight(), 6);
+  EXPECT_EQ(bars->GetLayout(), ilHorizontal);
+  EXPECT_EQ(bars->GetFrameCount(), 1);
+  TZCLPixel32 top{};
+  bars->GetPixel(0, 0, top);
+  EXPECT_EQ(top.B, 5) << "the cut rows upside down";
 }
 
 }  // namespace
