@@ -2,17 +2,22 @@
 // project before, and an open that fails leaves the editor as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "os/OS.Files.h"
+#include "os/OS.Taskbar.h"
 #include "program/ProgramFixture.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
@@ -33,6 +38,7 @@
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -481,6 +487,128 @@ TEST_F(ProjectsTest, LinksAPasteBrokeStayWithTheirProjectOnly) {
   EXPECT_EQ(links(), 0);
   EXPECT_EQ(linksOf(MainScene()->GetLayout()), 0) << "the root of the form kept its link";
   EXPECT_EQ(Differences(newSkin, Saved(Project())), "");
+}
+
+// The progress a save shows on the program's task-bar entry: the build of the skin fills the first
+// half in its four stages (fonts, document, layouts, store), the file the second.
+TEST_F(ProjectsTest, ASaveShowsItsBuildInFourStages) {
+  struct TRecorder : TTaskbarHost {
+    std::vector<Integer> Percents;
+    void SetProgress(bool Visible, double Fraction, bool) override {
+      const Integer percent = Visible ? Integer(std::lround(Fraction * 100)) : -1;
+      if (Percents.empty() || Percents.back() != percent) Percents.push_back(percent);
+    }
+  };
+  StartEditor();
+  auto recorder = std::make_unique<TRecorder>();
+  TRecorder* seen = recorder.get();
+  std::unique_ptr<TTaskbarHost> previous = InstallTaskbarHost(std::move(recorder));
+  const bool saved = Project()->SaveToFile(Folder() + u"Stages.zcs5proj");
+  const std::vector<Integer> percents = seen->Percents;
+  InstallTaskbarHost(std::move(previous));
+  ASSERT_TRUE(saved);
+  std::vector<Integer> build;
+  for (Integer p : percents)
+    if (p >= 0 && p < 50) build.push_back(p);
+  std::string text;
+  for (Integer p : percents) text += std::to_string(p) + " ";
+  ASSERT_FALSE(build.empty()) << text;
+  EXPECT_TRUE(std::is_sorted(build.begin(), build.end())) << text;
+  // The fonts end at 12 %, the document at 25 %, the layouts at 37 %, where the store begins.
+  for (Integer stage : {12, 25, 37}) EXPECT_NE(std::find(build.begin(), build.end(), stage), build.end()) << stage << ": " << text;
+  EXPECT_EQ(build.back(), 37) << text;
+}
+
+// A tabbed group's paper-slide options are stored in the order background offset, background
+// opacity, direction, foreground opacity; a project stored with the direction first still opens.
+TEST_F(ProjectsTest, PaperSlideOptionsKeepTheirStoredOrder) {
+  StartEditor();
+  const String name = SkinManager()->GenerateUniqueName(u"Pages");
+  auto* group = ::Create<TZSELayoutTabbedGroup>();
+  group->SetName(name);
+  group->SetParent(MainScene()->GetLayout());
+  TZSEPaperSlideAnimationOptions* options = group->GetAnimationOptionsPaperSlide();
+  options->SetDirection(samTopToBottom);
+  options->SetBackgroundOffsetInPercents(30);
+  options->SetBackgroundOpacity(100);
+  options->SetForegroundOpacity(200);
+  TOwned<TZSESkin> skin(Project()->CreateSkin(TZSESkinResources::StaticClass()), &Free);
+  const String form = MainScene()->GetName();
+  const std::string layout = FileText(skin.get(), form, sfkDocument);
+  std::vector<size_t> at;
+  for (const char* property : {"BackgroundOffsetInPercents", "BackgroundOpacity", "Direction", "ForegroundOpacity"}) {
+    at.push_back(layout.find("\"" + std::string(property) + "\""));
+    ASSERT_NE(at.back(), std::string::npos) << property << " in " << layout;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << layout;
+
+  // The same project with the direction stored first, as saves wrote it before.
+  const size_t begin = layout.rfind('<', at[2]), end = layout.find('>', at[2]) + 1;
+  std::string older = layout;
+  const std::string direction = older.substr(begin, end - begin);
+  older.erase(begin, end - begin);
+  older.insert(older.rfind('<', at[0]), direction);
+  ASSERT_LT(older.find("\"Direction\""), older.find("\"BackgroundOffsetInPercents\"")) << older;
+  skin->GetFiles()->Delete(form, sfkDocument);
+  AddFile(skin.get(), form, sfkDocument, older);
+  const String file = Folder() + u"PaperSlide.zcs5proj";
+  {
+    TFileStream stream(file, fmCreate);
+    TZEPHSEProjectFormat::StaticClass()->Save(&stream, skin.get(), {});
+  }
+  New();
+  Open(file);
+  EXPECT_TRUE(Modals.empty()) << StringToUTF8(Modals.front());
+  auto* loaded = dynamic_cast<TZSELayoutTabbedGroup*>(SkinManager()->FindObject(name));
+  ASSERT_NE(loaded, nullptr);
+  TZSEPaperSlideAnimationOptions* back = loaded->GetAnimationOptionsPaperSlide();
+  EXPECT_EQ(back->GetDirection(), samTopToBottom);
+  EXPECT_EQ(back->GetBackgroundOffsetInPercents(), 30);
+  EXPECT_EQ(back->GetBackgroundOpacity(), 100);
+  EXPECT_EQ(back->GetForegroundOpacity(), 200);
+}
+
+// A 3.51 project whose spectrum is drawn from the bottom opens converted: its tiled picture,
+// taller than the control, is cut to the control's height as a new image, laid out as a new image
+// is (one frame, horizontally), and turned upside down.
+TEST_F(ProjectsTest, AnOlderBottomSpectrumsCutPictureIsANewImage) {
+  StartEditor();
+  std::vector<TZCLPixel32> pixels;
+  for (Byte y = 0; y < 10; ++y)
+    for (int x = 0; x < 4; ++x) pixels.push_back(TZCLPixel32{y, 0, 0, 255});
+  TOwned<TZCLSkinImage> picture = Make<TZCLSkinImage>();
+  picture->LoadFromBits(pixels.data(), 4, 10);
+  picture->SetLayout(ilVertical);
+  picture->SetFrameCount(2);
+  picture->SetStretchMode(isTile);
+  TOwned<TMemoryStream> data = Make<TMemoryStream>();
+  picture->SaveToStream(*data);
+  const TBytesVec bytes = StreamBytes(data.get());
+  const String file = Folder() + u"Spectrum.zcs4proj";
+  WriteFileBytes(file, OlderProject(4,
+                                    {{u"Schema.xml",
+                                      "<skin><forms><form name=\"ZEPHMainForm\"><properties/></form></forms></skin>"},
+                                     {u"ZEPHMainForm.xml",
+                                      "<layout><items><item class=\"Container\" name=\"Client\"><controls>"
+                                      "<control class=\"SpectrumDisplay\" name=\"Spectrum\"><properties>"
+                                      "<property name=\"Orientation\" value=\"asoBottom\"/>"
+                                      "<property name=\"PlaceInfo\" Size=\"4,6\"/>"
+                                      "<property name=\"Skin\" value=\"Bars\"/></properties></control>"
+                                      "</controls></item></items></layout>"},
+                                     {u"Bars.img", std::string(bytes.begin(), bytes.end())}},
+                                    351));
+  Open(file);
+  ASSERT_EQ(Project()->GetFileName(), file) << StringToUTF8(Modals.empty() ? String() : Modals.back());
+  TOwned<TZSESkin> skin(Project()->CreateSkin(TZSESkinResources::StaticClass()), &Free);
+  TOwned<TZCLSkinImage> bars = Make<TZCLSkinImage>();
+  // The build stores the spectrum's picture under the control's name and property.
+  skin->GetResources()->LoadImage(u"Spectrum.Skin", bars.get());
+  ASSERT_EQ(bars->GetHeight(), 6);
+  EXPECT_EQ(bars->GetLayout(), ilHorizontal);
+  EXPECT_EQ(bars->GetFrameCount(), 1);
+  TZCLPixel32 top{};
+  bars->GetPixel(0, 0, top);
+  EXPECT_EQ(top.B, 5) << "the cut rows upside down";
 }
 
 }  // namespace

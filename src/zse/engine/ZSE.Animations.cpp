@@ -78,10 +78,12 @@ void TZSEAnimation::DrawAt(TZSERenderBuffer* Renderer, const TRect& Rect, Single
 
 void TZSEPaperSlideAnimationOptions::DeclareProperties(TClassDeclaration<TZSEPaperSlideAnimationOptions>& D) {
   using T = TZSEPaperSlideAnimationOptions;
-  D.Property(u"Direction", &T::GetDirection, &T::SetDirection).Default(samLeftToRight);
+  // Declared in the order skins store them (a reader takes them in any order); the inspector
+  // lists them by name.
   D.Property(u"BackgroundOffsetInPercents", &T::GetBackgroundOffsetInPercents, &T::SetBackgroundOffsetInPercents)
       .Default(0);
   D.Property(u"BackgroundOpacity", &T::GetBackgroundOpacity, &T::SetBackgroundOpacity).Default(255);
+  D.Property(u"Direction", &T::GetDirection, &T::SetDirection).Default(samLeftToRight);
   D.Property(u"ForegroundOpacity", &T::GetForegroundOpacity, &T::SetForegroundOpacity).Default(255);
 }
 

@@ -233,10 +233,11 @@ void TZSEBaseForm::SystemMoveChanging(WINDOWPOS& Pos) {
                 (Pos.flags & SWP_NOMOVE ? GetTop() : Pos.y) + (Pos.flags & SWP_NOSIZE ? GetHeight() : Pos.cy));
   Integer edge = 0, monitor = -1;
   if (!TZSEKeyboardSnapHelper::Match(r, edge, monitor) || !(FToolBar->GetAllowedEdges() & (1 << edge))) return;
-  // Floating at the edge; set first so that the strip is never held as an application bar.
-  FToolBar->SetPinMode(2);
+  // Floating at the edge. A form at no edge is never in the fixed mode, so docking holds no
+  // application bar before the mode is set.
   DockToEdge(edge, monitor);
   if (!FToolBar->FDocked) return;
+  FToolBar->SetPinMode(2);
   // The strip replaces the rectangle the desktop asked for.
   Pos.x = GetLeft();
   Pos.y = GetTop();

@@ -87,6 +87,8 @@ TRect TZSEFormMasterFormPin::GetMasterOverlap() const {
 }
 
 void TZSEFormToolBar::SetPinMode(Integer Value) {
+  // A form at no edge has mode 0: the mode a toolbar takes is chosen once it is one.
+  if (!FDocked) Value = 0;
   if (!IsPinModeSupported(Value) || Value == FPinMode) return;
   FPinMode = Value;
   Changed();
@@ -546,6 +548,8 @@ void TZSEBaseForm::Restore(const TPoint& TopLeft, TZSELayoutDockSite* Site) {
 
 void TZSEBaseForm::RestorePlacement(const TPoint& TopLeft, TZSELayoutDockSite* Site) {
   FToolBar->FDocked = false;
+  // A fixed bar gives its strip up and is no longer fixed.
+  if (FToolBar->FPinMode == 1) FToolBar->FPinMode = 0;
   if (TZSEManager* manager = TZSEManager::Instance()) manager->UpdateToolbarForms(this);
   UpdateAppBar();
   SetWindowState(wsNormal);

@@ -120,6 +120,7 @@ class TZSEFormToolBar : public TZSEFormPersistent {
   Integer GetEdge() const { return FEdge; }
   Integer GetPinMode() const { return FPinMode; }
   bool IsPinModeSupported(Integer Mode) const { return Mode >= 0 && Mode <= 2; }
+  // Without a place at an edge the mode is 0 whatever is asked; undocking leaves the fixed mode.
   void SetPinMode(Integer Value);
   // Four bits, one per edge: those the skin allows that the form can take now. None while the
   // form is pinned to its master or inside the designer; left and right only without a maximum
@@ -146,7 +147,7 @@ class TZSEFormToolBar : public TZSEFormPersistent {
   Integer FMonitor = -1;
   bool FDocked = false;
   Integer FEdge = 2;
-  Integer FPinMode = 1;
+  Integer FPinMode = 0;
 };
 
 class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {

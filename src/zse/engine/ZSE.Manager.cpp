@@ -20,6 +20,7 @@
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zcl/graphics/ZCL.Graphics.FontCache.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
@@ -674,11 +675,9 @@ void TZSEManager::GetDPI(Integer DPI, bool IgnoreForcedScaleFactor, Integer& Ren
 
 void TZSEManager::ScaleFont(TFont* Font) const {
   if (FTextScale == 100) return;
-  const Integer dpi = static_cast<Integer>(std::lround(FTextScale * 96 / 100.0));
-  // A non-negative height is a point size (0: the default one); the pixel height is what scales.
-  Integer height = Font->GetHeight();
-  if (height >= 0) height = -MulDiv(height != 0 ? height : TFont::DefaultSize, Font->GetPixelsPerInch(), 72);
-  Font->SetHeight(MulDiv(height, dpi, 96));
+  // The height is taken as a 96-DPI one: a positive (cell) height, or 0, becomes its character
+  // height first.
+  FontSetHeightForDPI(Font, Font->GetHeight(), static_cast<Integer>(std::lround(FTextScale * 96 / 100.0)));
 }
 
 // ---- settings ----
@@ -1170,6 +1169,8 @@ void TZSESkinBuilder::Build(TZSESkin* Skin) {
   TObjectHolder<TZSESchema> schema(Create<TZSESchema>(Skin->GetResources()));
   FManager->FFonts->SaveToSkin(Skin);
 
+  // Fonts, the document, the layouts and the store are the four stages.
+  progress.NextStage();
   TZCLXMLNode* root = document->FindNodeByPath({u"skin"}, true);
   FManager->FTheme->SaveToXML(schema.Get(), document.Get());
   TZCLXMLNode* variables = document->FindNodeByPath({u"skin", u"variables"}, true);

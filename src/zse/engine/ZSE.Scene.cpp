@@ -350,6 +350,15 @@ void TZSEScene::SetName(const TComponentName& NewName) {
   TZSEDesigner::NameChanged(this);
 }
 
+void TZSEScene::SetFocus() {
+  TZSEForm::SetFocus();
+  if (!HandleAllocated() || !GetShowing()) return;
+  // The scene's own window takes the keys, not a window docked into it that had them last: the
+  // scene hands them to its focused element.
+  if (::GetFocus() != GetHandle()) ::SetFocus(GetHandle());
+  if (TCustomForm* form = GetParentForm(this, true)) form->SetFocusedControl(this);
+}
+
 void TZSEScene::HandleNotification(Integer Code, NativeInt Argument) {
   TZSEForm::HandleNotification(Code, Argument);
   switch (Code) {

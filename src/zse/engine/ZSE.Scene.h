@@ -95,6 +95,8 @@ class TZSEScene : public TZSEForm, public TZSEBindingProviderDelegate, public IZ
 
   // Tells the design desktop after the name changed.
   void SetName(const TComponentName& NewName) override;
+  // After focusing its window the scene is the focused control of its form.
+  void SetFocus() override;
   void NotifyServiceChanged(const String& Name);
   void NotifyPlacementServices();
   void SetSchemaDefaults();

@@ -47,10 +47,15 @@ class TPixels {
     for (Integer y = std::max(0, R.Top); y < std::min(Height, R.Bottom); ++y)
       for (Integer x = std::max(0, R.Left); x < std::min(Width, R.Right); ++x) At(x, y) = P;
   }
-  // A new image of these pixels.
-  TZCLSkinImage* MakeImage(TZCLSkinImageLayout Layout, Integer Frames, const TRect& Margins) {
+  // A new image of the pixels, with a new image's settings.
+  TZCLSkinImage* MakeImage() {
     auto* image = Create<TZCLSkinImage>();
     image->LoadFromBits(Data.data(), Width, Height);
+    return image;
+  }
+  // The same laid out in Frames frames with Margins.
+  TZCLSkinImage* MakeImage(TZCLSkinImageLayout Layout, Integer Frames, const TRect& Margins) {
+    TZCLSkinImage* image = MakeImage();
     image->SetLayout(Layout);
     image->SetFrameCount(Frames);
     image->SetMargins(Margins);
@@ -275,7 +280,8 @@ void TZSESkinConverter351to400::SpectrumDisplay(TZCLXMLNode* Object) {
       TPixels top(pixels.Width, h);
       top.Stretch(pixels, TRect(0, 0, pixels.Width, h), TRect(0, 0, pixels.Width, h));
       pixels = top;
-      image.Reset(pixels.MakeImage(ilVertical, 1, TRect()));
+      // A new image of those rows, with a new image's settings (one frame, the default layout).
+      image.Reset(pixels.MakeImage());
     }
     // Each frame upside down: the frames of a vertical layout one by one, a horizontal one whole.
     const Integer frames = image->GetLayout() == ilVertical ? std::max(1, image->GetFrameCount()) : 1;

@@ -499,6 +499,8 @@ TEST(ZseFormAppBar, AFixedToolbarHoldsItsStripOfTheWorkArea) {
   TMonitor* monitor = Screen->MonitorFromRect(bar->GetBoundsRect());
   const TRect work = monitor->GetWorkareaRect();
   bar->DockToEdge(2);
+  EXPECT_FALSE(bar->GetAppBarRegistered()) << "a new toolbar hides at its edge";
+  bar->GetToolBar()->SetPinMode(1);
   ASSERT_EQ(bar->GetToolBar()->GetPinMode(), 1);
   EXPECT_TRUE(bar->GetAppBarRegistered());
   EXPECT_EQ(bar->GetBoundsRect(), TRect(monitor->GetBoundsRect().Left, monitor->GetBoundsRect().Top,
@@ -530,6 +532,7 @@ TEST(ZseFormAppBar, ARegisteredBarIsAToolWindowWithoutOwner) {
   SetWindowLongPtr(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->GetHandle()));
   ASSERT_FALSE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
   bar->DockToEdge(2);
+  bar->GetToolBar()->SetPinMode(1);
   ASSERT_TRUE(bar->GetAppBarRegistered());
   EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & LONG(WS_EX_TOOLWINDOW));
   EXPECT_EQ(GetWindowLongPtr(h, GWLP_HWNDPARENT), 0);
@@ -539,6 +542,36 @@ TEST(ZseFormAppBar, ARegisteredBarIsAToolWindowWithoutOwner) {
   EXPECT_EQ(GetWindowLongPtr(h, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(owner->GetHandle()));
   Free(bar);
   Free(owner);
+}
+
+// A form at no screen edge is in pin mode 0, whatever is asked: a form docked for the first time
+// is an auto-hide bar, and a fixed bar that leaves its edge gives up the fixed mode.
+TEST_F(FormState, APinModeNeedsAPlaceAtAnEdge) {
+  Form->SetFormVisible(true);
+  TZSEFormToolBar* bar = Form->GetToolBar();
+  EXPECT_EQ(bar->GetPinMode(), 0);
+  for (Integer mode : {1, 2}) {
+    bar->SetPinMode(mode);
+    EXPECT_EQ(bar->GetPinMode(), 0) << mode;
+  }
+  Form->DockToEdge(2);
+  ASSERT_EQ(Form->GetPlacementKind(), fpkToolBar);
+  EXPECT_EQ(bar->GetPinMode(), 0);
+  EXPECT_FALSE(Form->GetAppBarRegistered());
+  bar->SetPinMode(1);
+  EXPECT_EQ(bar->GetPinMode(), 1);
+  EXPECT_TRUE(Form->GetAppBarRegistered());
+  Form->Undock();
+  EXPECT_EQ(Form->GetPlacementKind(), fpkNormal);
+  EXPECT_EQ(bar->GetPinMode(), 0) << "the fixed mode went with the edge";
+  EXPECT_FALSE(Form->GetAppBarRegistered());
+  // Floating at an edge is no fixed mode: it stays with the form that leaves.
+  Form->DockToEdge(2);
+  bar->SetPinMode(2);
+  Form->Undock();
+  EXPECT_EQ(bar->GetPinMode(), 2);
+  bar->SetPinMode(1);
+  EXPECT_EQ(bar->GetPinMode(), 0);
 }
 
 TEST_F(FormState, ToolbarModeIsStoredAndComesBack) {
@@ -1711,8 +1744,8 @@ TEST_F(FormState, ALoadHidesTheFormsWithoutAShownMasterAndRefitsTheToolbar) {
   EXPECT_FALSE(attached->GetVisible()) << "its master went";
 
   Form->GetToolBar()->SetAllowedEdges(15);
-  Form->GetToolBar()->SetPinMode(2);
   Form->DockToEdge(1);
+  Form->GetToolBar()->SetPinMode(2);
   const std::vector<TMonitorDesc> saved = GetMonitors();
   std::vector<TMonitorDesc> wider = saved;
   wider[0].Bounds.Right += 640;
@@ -1731,8 +1764,8 @@ TEST_F(FormState, ALoadHidesTheFormsWithoutAShownMasterAndRefitsTheToolbar) {
 TEST_F(FormState, AToolbarKeepsToItsEdge) {
   Form->SetFormVisible(true);
   Form->GetToolBar()->SetAllowedEdges(15);
-  Form->GetToolBar()->SetPinMode(2);
   Form->DockToEdge(1);
+  Form->GetToolBar()->SetPinMode(2);
   const TRect strip = Form->GetBoundsRect();
   SetWindowPos(Form->GetHandle(), nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   TRect placed;

@@ -305,8 +305,8 @@ TEST_F(FormWindowFixture, OnlyTheMainFormMinimizes) {
   Form->Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_EQ(Form->GetWindowState(), wsNormal);
   EXPECT_FALSE(IsIconic(Form->GetHandle()));
-  Form->GetToolBar()->SetPinMode(2);
   Form->DockToEdge(2);
+  Form->GetToolBar()->SetPinMode(2);
   ASSERT_EQ(Form->GetPlacementKind(), fpkToolBar);
   Form->SetWindowState(wsMinimized);
   EXPECT_EQ(Form->GetPlacementKind(), fpkMinimized);
@@ -482,7 +482,6 @@ TEST_F(FormWindowFixture, StayOnTopFollowsTheSettingTheMasterAndAnAutoHideToolba
   ASSERT_TRUE(Above(other->GetHandle(), h));
   Form->GetToolBar()->SetPinMode(2);  // no place: no toolbar on top either way
   EXPECT_TRUE(Above(other->GetHandle(), h));
-  Form->GetToolBar()->SetPinMode(1);
   Free(other);
 
   Form->DockToEdge(2);

@@ -249,6 +249,24 @@ TEST_F(SceneFixture, TheShowNoticeFollowsTheVisibilityRule) {
   EXPECT_FALSE(Scene->GetShowWithoutActivation());
 }
 
+// A scene that is focused (a skin element of it took the focus) takes the keys in its own window,
+// not in a form docked into it that had them last, and is the focused control of its form.
+TEST_F(SceneFixture, AFocusedSceneTakesTheKeysItself) {
+  Master->SetBounds(100, 100, 300, 200);
+  Master->Show();
+  Scene->SetParent(Master);
+  Scene->SetBounds(10, 10, 100, 80);
+  Scene->Show();
+  Scene->SetFocus();
+  ASSERT_EQ(GetFocus(), Scene->GetHandle());
+  ASSERT_EQ(Master->GetFocusedControl(), Scene);
+  Master->SetFocus();
+  EXPECT_EQ(GetFocus(), Master->GetHandle());
+  EXPECT_EQ(Master->GetFocusedControl(), Master);
+  EXPECT_EQ(Screen->GetActiveControl(), Master);
+  Scene->SetParent(nullptr);
+}
+
 TEST_F(SceneFixture, PlacementInXml) {
   TZSESchema schema;
   auto* doc = Create<TZCLXMLDocument>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -202,6 +203,27 @@ TEST(SkinPackageCodec, ProgressReportsUpToHundred) {
   ASSERT_FALSE(reports.empty());
   EXPECT_FLOAT_EQ(reports.back(), 100.0f);
   EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+TEST(SkinPackageCodec, PackingReportsAfterEach32KBOfInputWhereverTheBytesLie) {
+  // Bytes in memory and bytes read from a stream report alike: the position after every 32 KB read.
+  static std::vector<Single> reports;
+  for (size_t size : {size_t(0), size_t(100), size_t(32768), size_t(200000)}) {
+    std::vector<Single> expected;
+    for (size_t read = 0; read < size;) {
+      read = std::min<size_t>(read + 32768, size);
+      expected.push_back(static_cast<Single>(static_cast<double>(read) / size * 100));
+    }
+    for (bool inMemory : {true, false}) {
+      TStreamPtr source = MemoryOf(Sample(size, 5)), dest = MemoryOf({});
+      TPassThroughStream passThrough(source.get());
+      reports.clear();
+      SkinPackagePack(
+          inMemory ? static_cast<TStream*>(source.get()) : &passThrough, dest.get(),
+          [](TObject*, Single P) { reports.push_back(P); }, std::nullopt);
+      EXPECT_EQ(reports, expected) << size << (inMemory ? " in memory" : " from a stream");
+    }
+  }
 }
 
 // ---- font names ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct TRun {
   std::vector<std::complex<float>> In, Out;
 };
 
+// Transforms made while it lives run their own butterflies, as they do without the library.
+struct TWithoutLibrary {
+  TWithoutLibrary() { TFastFourierTransformHelper::SetUseLibrary(false); }
+  ~TWithoutLibrary() { TFastFourierTransformHelper::SetUseLibrary(true); }
+};
+
 TEST(ZseFourier, FourPointVectors) {
   const std::vector<TRun> runs = {
       {false, {1, 0, 0, 0}, {1, 1, 1, 1}},
@@ -24,14 +31,45 @@ TEST(ZseFourier, FourPointVectors) {
       // The forward sign is e^{+2 pi i k n / N}: (0, 1, 0, 0) gives i^k.
       {false, {0, 1, 0, 0}, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}},
   };
-  for (const TRun& run : runs) {
-    TFastFourierTransform fft(0);
-    ASSERT_EQ(fft.GetSize(), 4);
-    for (int i = 0; i < 4; ++i) fft.GetBuffer()[i] = {run.In[i].real(), run.In[i].imag()};
-    fft.Execute(run.Inverse);
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_NEAR(fft.GetBuffer()[i].Re, run.Out[i].real(), 1e-6) << i;
-      EXPECT_NEAR(fft.GetBuffer()[i].Im, run.Out[i].imag(), 1e-6) << i;
+  for (const TRun& run : runs)
+    for (bool library : {true, false}) {
+      std::optional<TWithoutLibrary> without;
+      if (!library) without.emplace();
+      TFastFourierTransform fft(0);
+      ASSERT_EQ(fft.GetSize(), 4);
+      for (int i = 0; i < 4; ++i) fft.GetBuffer()[i] = {run.In[i].real(), run.In[i].imag()};
+      fft.Execute(run.Inverse);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(fft.GetBuffer()[i].Re, run.Out[i].real(), 1e-6) << i << (library ? "" : " own");
+        EXPECT_NEAR(fft.GetBuffer()[i].Im, run.Out[i].imag(), 1e-6) << i << (library ? "" : " own");
+      }
+    }
+}
+
+// The library (when there is one) and the transform's own butterflies give the same spectrum, and
+// a transform without the library never fails.
+TEST(ZseFourier, WithoutTheLibraryTheOwnButterfliesGiveTheSameSpectrum) {
+  for (Byte index = 0; index <= 12; ++index) {
+    TFastFourierTransform library(index);
+    std::optional<TWithoutLibrary> without(std::in_place);
+    TFastFourierTransform own(index);
+    without.reset();
+    const int n = own.GetSize();
+    ASSERT_EQ(library.GetSize(), n);
+    for (int i = 0; i < n; ++i) {
+      const TComplexSingle x{static_cast<float>(std::sin(i * 0.37) + 0.25 * (i % 7)),
+                             static_cast<float>(std::cos(i * 1.3) - 0.1 * (i % 5))};
+      library.GetBuffer()[i] = own.GetBuffer()[i] = x;
+    }
+    for (bool inverse : {false, true}) {
+      library.Execute(inverse);
+      own.Execute(inverse);
+      // Rounding differs between the two: well below a bin of the display.
+      const double tolerance = (inverse ? 1e-5 : 1e-5 * n) + 1e-4;
+      for (int k = 0; k < n; ++k) {
+        ASSERT_NEAR(own.GetBuffer()[k].Re, library.GetBuffer()[k].Re, tolerance) << n << " bin " << k;
+        ASSERT_NEAR(own.GetBuffer()[k].Im, library.GetBuffer()[k].Im, tolerance) << n << " bin " << k;
+      }
     }
   }
 }
@@ -59,15 +97,19 @@ TEST(ZseFourier, MatchesDirectTransformAndInverts) {
 }
 
 TEST(ZseFourier, ExponentLandsInLastBin) {
-  TFastFourierTransform fft(3);  // 32 points
-  const int n = fft.GetSize();
-  for (int i = 0; i < n; ++i) {
-    const auto e = std::polar(1.0, 2 * std::numbers::pi * i / n);
-    fft.GetBuffer()[i] = {static_cast<float>(e.real()), static_cast<float>(e.imag())};
+  for (bool library : {true, false}) {
+    std::optional<TWithoutLibrary> without;
+    if (!library) without.emplace();
+    TFastFourierTransform fft(3);  // 32 points
+    const int n = fft.GetSize();
+    for (int i = 0; i < n; ++i) {
+      const auto e = std::polar(1.0, 2 * std::numbers::pi * i / n);
+      fft.GetBuffer()[i] = {static_cast<float>(e.real()), static_cast<float>(e.imag())};
+    }
+    fft.Execute(false);
+    EXPECT_NEAR(fft.GetBuffer()[n - 1].Re, n, 1e-3);
+    for (int k = 0; k < n - 1; ++k) EXPECT_NEAR(std::abs(fft.GetBuffer()[k].Re), 0, 1e-3) << k;
   }
-  fft.Execute(false);
-  EXPECT_NEAR(fft.GetBuffer()[n - 1].Re, n, 1e-3);
-  for (int k = 0; k < n - 1; ++k) EXPECT_NEAR(std::abs(fft.GetBuffer()[k].Re), 0, 1e-3) << k;
 }
 
 TEST(ZseFourier, OrderAboveFifteenIsRefused) {
@@ -116,7 +158,7 @@ TEST(ZseBandMap, Cases) {
 TEST(ZseWaveform, RegionColumnsCoverTheirOwnShareToTheTracksEnd) {
   auto* w = new TZSOWaveformVisualizer();
   w->Clear();
-  w->Entry(0).High = 100;     // column 0 covers 0..9
+  w->Entry(0).High = 100;  // column 0 covers 0..9
   w->Entry(9).Low = 50;
   w->Entry(5115).High = 400;  // the last column covers 5110..5119, the track's end
   w->UpdatePeak();

@@ -153,28 +153,34 @@ TEST(SkinConverters400, ContextMenuTextureIsCutIntoThreeImages) {
   }
 }
 
+// A 3.51 skin of one form "Main" holding Controls.
+TOwned<TZSESkin> Skin351(const String& Controls) {
+  return MakeSkin(351,
+                  u"<skin><forms><form name=\"Main\"><controls>" + Controls + u"</controls></form></forms></skin>");
+}
+
+void Convert351To400(TZSESkin* Skin) {
+  TOwned<TZSESkinConverter> step(TZSESkinConverter351to400::StaticClass()->Create<TZSESkinConverter>(Skin), &Free);
+  step->Convert();
+}
+
 TEST(SkinConverters400, ControlRulesOf351To400) {
   if (!ResourceExists(nullptr, u"DEFAULT-MLW", u"ZCSP")) GTEST_SKIP() << "no default content";
-  TOwned<TZSESkin> skin =
-      MakeSkin(351,
-               u"<skin><forms><form name=\"Main\"><controls>"
-               u"<control class=\"Button\" name=\"b8\"><properties><property name=\"Skin\" "
-               u"value=\"Eight\"/></properties></control>"
-               u"<control class=\"Button\" name=\"b7\"><properties><property name=\"Skin\" "
-               u"value=\"Seven\"/></properties></control>"
-               u"<control class=\"PlaylistTabs\" name=\"tabs\"><properties><property name=\"Bindings\">"
-               u"<link Source=\"acSendTo\" SourcePin=\"\" TargetPin=\"x\"/></property></properties></control>"
-               u"<control link=\"Playlist\" name=\"pl\"><properties><property name=\"PopupMenu\" value=\"mine\"/>"
-               u"<property name=\"Resources\"><property name=\"ItemLine1Font\" value=\"Arial,255,12,0\"/>"
-               u"<property name=\"ItemTextColorDead\" value=\"128\"/></property></properties></control>"
-               u"<control class=\"CoverArtDisplay\" name=\"art\"><properties><property name=\"Skin\" value=\"Art\"/>"
-               u"<property name=\"BorderColor\" value=\"536870911\"/></properties></control>"
-               u"</controls></form></forms></skin>");
+  TOwned<TZSESkin> skin = Skin351(
+      u"<control class=\"Button\" name=\"b8\"><properties><property name=\"Skin\" "
+      u"value=\"Eight\"/></properties></control>"
+      u"<control class=\"Button\" name=\"b7\"><properties><property name=\"Skin\" "
+      u"value=\"Seven\"/></properties></control>"
+      u"<control class=\"PlaylistTabs\" name=\"tabs\"><properties><property name=\"Bindings\">"
+      u"<link Source=\"acSendTo\" SourcePin=\"\" TargetPin=\"x\"/></property></properties></control>"
+      u"<control link=\"Playlist\" name=\"pl\"><properties><property name=\"PopupMenu\" value=\"mine\"/>"
+      u"<property name=\"Resources\"><property name=\"ItemLine1Font\" value=\"Arial,255,12,0\"/>"
+      u"<property name=\"ItemTextColorDead\" value=\"128\"/></property></properties></control>"
+      u"<control class=\"CoverArtDisplay\" name=\"art\"><properties><property name=\"Skin\" value=\"Art\"/>"
+      u"<property name=\"BorderColor\" value=\"536870911\"/></properties></control>");
   AddImage(skin.get(), u"Eight", 8, 8, 8);
   AddImage(skin.get(), u"Seven", 7, 7, 7);
-  TOwned<TZSESkinConverter> step(TZSESkinConverter351to400::StaticClass()->Create<TZSESkinConverter>(skin.get()),
-                                 &Free);
-  step->Convert();
+  Convert351To400(skin.get());
   TOwned<TZCLXMLDocument> schema = Document(skin.get());
   TZCLXMLNode* controls = Form(schema.get(), u"Main")->FindNode(u"controls");
   EXPECT_EQ(Value(Child(controls->GetNode(0), u"FramesPerState")), u"4");
@@ -195,6 +201,55 @@ TEST(SkinConverters400, ControlRulesOf351To400) {
   TZSESkinFile* art = nullptr;
   EXPECT_TRUE(skin->GetFiles()->Find(u"Art", sfkImage, art));
   EXPECT_TRUE(Image(skin.get(), u"Art")->Empty());
+}
+
+// A spectrum drawn from the bottom is flipped: its images turn upside down frame by frame, and a
+// tiled one taller than the control is first cut to the control's height as a new image.
+TEST(SkinConverters400, ABottomSpectrumFlipsItsImagesAndCutsTiledOnes) {
+  if (!ResourceExists(nullptr, u"DEFAULT-MLW", u"ZCSP")) GTEST_SKIP() << "no default content";
+  TOwned<TZSESkin> skin = Skin351(
+      u"<control class=\"SpectrumDisplay\" name=\"sp\"><properties>"
+      u"<property name=\"Orientation\" value=\"asoBottom\"/><property name=\"PlaceInfo\" Size=\"4,6\"/>"
+      u"<property name=\"PeakSegmentation\" value=\"3\"/><property name=\"Skin\" value=\"Bars\"/>"
+      u"<property name=\"PeakColumns\" value=\"Peaks\"/></properties></control>");
+  // 4 x 10 pixels in two vertical frames, row y marked by its blue byte.
+  auto addRows = [&](const String& Name, TZCLStretchMode Mode) {
+    std::vector<TZCLPixel32> pixels;
+    for (Byte y = 0; y < 10; ++y)
+      for (int x = 0; x < 4; ++x) pixels.push_back(TZCLPixel32{y, 0, 0, 255});
+    TOwned<TZCLSkinImage> image(Create<TZCLSkinImage>(), &Free);
+    image->LoadFromBits(pixels.data(), 4, 10);
+    image->SetLayout(ilVertical);
+    image->SetFrameCount(2);
+    image->SetStretchMode(Mode);
+    skin->GetResources()->SaveImage(Name, image.get());
+  };
+  addRows(u"Bars", isTile);
+  addRows(u"Peaks", isStretch);
+  Convert351To400(skin.get());
+  TOwned<TZCLXMLDocument> schema = Document(skin.get());
+  TZCLXMLNode* spectrum = Form(schema.get(), u"Main")->FindNode(u"controls")->GetNode(0);
+  EXPECT_EQ(Value(Child(spectrum, u"PeakColumnsSegmentation")), u"3");
+  EXPECT_EQ(Value(Child(spectrum, u"FlipVertically")), u"1");
+  auto rows = [](TZCLSkinImage* Image) {
+    std::vector<int> result;
+    for (Integer y = 0; y < Image->GetHeight(); ++y) {
+      TZCLPixel32 pixel{};
+      Image->GetPixel(0, y, pixel);
+      result.push_back(pixel.B);
+    }
+    return result;
+  };
+  // The tiled image: its top six rows as a new image (one frame, laid out horizontally), flipped.
+  TOwned<TZCLSkinImage> bars = Image(skin.get(), u"Bars");
+  EXPECT_EQ(bars->GetLayout(), ilHorizontal);
+  EXPECT_EQ(bars->GetFrameCount(), 1);
+  EXPECT_EQ(rows(bars.get()), (std::vector<int>{5, 4, 3, 2, 1, 0}));
+  // The stretched one keeps its size and frames; each frame is flipped on its own.
+  TOwned<TZCLSkinImage> peaks = Image(skin.get(), u"Peaks");
+  EXPECT_EQ(peaks->GetLayout(), ilVertical);
+  EXPECT_EQ(peaks->GetFrameCount(), 2);
+  EXPECT_EQ(rows(peaks.get()), (std::vector<int>{4, 3, 2, 1, 0, 9, 8, 7, 6, 5}));
 }
 
 }  // namespace

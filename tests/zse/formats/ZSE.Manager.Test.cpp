@@ -18,6 +18,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.FontCache.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zse/engine/SkinPackageTestSupport.h"
@@ -413,12 +414,15 @@ TEST_F(TManagerFixture, ScalingOfFormsAndListFonts) {
   manager->SetTextScale(150);
   manager->ScaleFont(font.get());
   EXPECT_EQ(font->GetHeight(), -18);
-  // A point size (and 0, the default size) becomes the pixel height first, then scales.
-  for (const auto& [points, pixels] :
-       {std::pair{12, -24}, std::pair{0, MulDiv(-MulDiv(TFont::DefaultSize, 96, 72), 3, 2)}}) {
-    font->SetHeight(points);
+  // A positive height is a cell height at 96 DPI (and 0 the font's own): its character height,
+  // less the internal leading, is what scales, never a point size.
+  for (const Integer cell : {12, 0}) {
+    font->SetHeight(cell);
+    const Integer character = FontHeightToCharHeight(font.get(), cell);
+    ASSERT_LT(character, 0) << cell;
+    if (cell > 0) EXPECT_GT(character, -cell) << "the cell holds the leading too";
     manager->ScaleFont(font.get());
-    EXPECT_EQ(font->GetHeight(), pixels) << points;
+    EXPECT_EQ(font->GetHeight(), MulDiv(character, 3, 2)) << cell;
   }
   manager->SetTextScale(100);
 }

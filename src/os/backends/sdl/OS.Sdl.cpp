@@ -608,6 +608,10 @@ void TSdlWindow::ZOrderChanged() {
   if (topmost != FTopmost) {
     FTopmost = topmost;
     SDL_SetWindowAlwaysOnTop(FWindow, topmost ? SDL_TRUE : SDL_FALSE);
+    // An unmapped window's state is written anew from SDL's flags, which know nothing of a task-bar
+    // state the window took since it was made (a form that became a tool window): set it again.
+    if (FSkipTaskbar != ((SDL_GetWindowFlags(FWindow) & SDL_WINDOW_SKIP_TASKBAR) != 0))
+      SdlX11::SetSkipTaskbar(FWindow, FSkipTaskbar);
   }
   FBackend.Restack();
 }

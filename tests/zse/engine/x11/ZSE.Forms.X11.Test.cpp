@@ -181,6 +181,7 @@ std::string ToolOutput(const std::string& Command) {
 TEST_F(SkinFormGesturesX11, AFixedToolbarKeepsOtherWindowsOutOfItsStrip) {
   Form->SetCaption(u"zse-strut-bar");
   Form->DockToEdge(2);  // the top edge
+  Form->GetToolBar()->SetPinMode(1);
   ASSERT_TRUE(Form->GetAppBarRegistered());
   Settle();
   std::string id = ToolOutput("xdotool search --name zse-strut-bar");
@@ -219,8 +220,8 @@ void SetVerticalArrow() {
 TEST_F(SkinFormGesturesX11, TheArrowOfAHiddenToolbarShowsAndBringsItBack) {
   SetVerticalArrow();
   Form->GetToolBar()->SetAllowedEdges(15);
-  Form->GetToolBar()->SetPinMode(2);
   Form->DockToEdge(2);
+  Form->GetToolBar()->SetPinMode(2);
   Form->SetVisible(false);
   ExpectScreen("toolbar-hidden", {{{50, 60}, 0x000000}});
   // The pointer comes along the top edge: outside the program's windows the backend follows it
