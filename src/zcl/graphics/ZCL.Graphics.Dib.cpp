@@ -230,7 +230,11 @@ void TZCLDib::DrawBlendEx(HDC DC, const TRect& Dest, const TRect& Source, Byte A
 
 void TZCLDib::DrawBlendRect(TCanvas* Canvas, const TRect& Dest, const TRect& Source, Byte Alpha, bool Smooth) {
   if (Empty() || Dest.IsEmpty() || Source.IsEmpty()) return;
-  HDC dc = Canvas->GetHandle();
+  DrawBlendRect(Canvas->GetHandle(), Dest, Source, Alpha, Smooth);
+}
+
+void TZCLDib::DrawBlendRect(HDC dc, const TRect& Dest, const TRect& Source, Byte Alpha, bool Smooth) {
+  if (Empty() || Dest.IsEmpty() || Source.IsEmpty()) return;
   if (!Smooth || RectEqualSizes(Dest, Source)) {
     DrawBlendEx(dc, Dest, Source, Alpha);
     return;

@@ -70,6 +70,7 @@ class TZCLDib : public TObject {
   void DrawBlendEx(HDC DC, const TRect& Dest, const TRect& Source, Byte Alpha);
   // Smooth stretching filters through cairo; otherwise nearest pixels.
   void DrawBlendRect(TCanvas* Canvas, const TRect& Dest, const TRect& Source, Byte Alpha, bool Smooth);
+  void DrawBlendRect(HDC DC, const TRect& Dest, const TRect& Source, Byte Alpha, bool Smooth);
   void DrawBlend(TCanvas* Canvas, const TRect& Dest, Byte Alpha, bool Smooth) {
     DrawBlendRect(Canvas, Dest, ClientRect(), Alpha, Smooth);
   }

@@ -512,8 +512,9 @@ void TZSEFullScreenVisualDisplay::WndProc(TMessage& Message) {
 
 void TZSEFullScreenVisualDisplay::PaintWindow(HDC DC) {
   if (!FProvider) return;
-  FProvider->DrawBuffer(GetClientRect(), [DC](TZSERenderBuffer* Buffer, const TRect& Dest) {
-    Buffer->DrawBlendEx(DC, Dest, TRect(0, 0, Buffer->GetWidth(), Buffer->GetHeight()), 255);
+  const bool smooth = FProvider->GetSmoothStretch();
+  FProvider->DrawBuffer(GetClientRect(), [DC, smooth](TZSERenderBuffer* Buffer, const TRect& Dest) {
+    Buffer->DrawBlendRect(DC, Dest, TRect(0, 0, Buffer->GetWidth(), Buffer->GetHeight()), 255, smooth);
   });
 }
 

@@ -12,6 +12,8 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zse/engine/ZSE.Forms.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "os/OS.Gdi.h"
 
 namespace {
 
@@ -36,6 +38,22 @@ class TFakeVisualization : public TInterfacedObject, public IZEPHExtensionEmbedd
 
  private:
   String FName;
+};
+
+// Draws two pixels, black then white, at most: every display stretches them.
+class TTwoPixelVisualization : public TFakeVisualization {
+  ZCL_CLASS(TTwoPixelVisualization, TFakeVisualization)
+ public:
+  using TFakeVisualization::TFakeVisualization;
+  HRESULT GetMaxDisplaySize(Integer& Width, Integer& Height) override {
+    Width = 2;
+    Height = 1;
+    return S_OK;
+  }
+  void Draw(HDC DC, const TZEPHVisualData*) override {
+    SetPixel(DC, 0, 0, 0x000000);
+    SetPixel(DC, 1, 0, 0xFFFFFF);
+  }
 };
 
 // Hands out the peaks it holds as the next frame.
@@ -278,6 +296,35 @@ TEST_F(VisualProvider, FullScreenFormIsASkinFormWithAnEmptyCursorAndGivesTheWhee
   Provider->SetFullScreen(false);
   Free(main);
   Headless::RunUntilIdle();
+}
+
+// The full-screen form stretches the picture smoothly or by nearest pixels, as SmoothStretch says.
+TEST_F(VisualProvider, FullScreenStretchesAsSmoothStretchSays) {
+  IPtr<IInterface> vis(static_cast<IZEPHExtensionEmbeddedVisualization*>(Create<TTwoPixelVisualization>(u"two")));
+  Provider->GetService()->RegisterExtension(vis.get());
+  Provider->SetFullScreen(true);
+  TZSEFullScreenVisualDisplay* form = Provider->GetFullScreenForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(Provider->GetImageSize(), (TSize{2, 1}));
+  Provider->DataTick();
+  for (const bool smooth : {true, false}) {
+    SCOPED_TRACE(smooth);
+    Provider->SetSmoothStretch(smooth);
+    TZCLDib dib(form->GetClientWidth(), form->GetClientHeight());
+    form->PaintTo(dib.GetDC(), 0, 0);
+    Integer greys = 0, blacks = 0, whites = 0;
+    const Integer y = form->GetClientHeight() / 2;
+    for (Integer x = 0; x < form->GetClientWidth(); ++x) {
+      const TZCLPixel32 p = dib.GetColors()[y * form->GetClientWidth() + x];
+      if (p.G == 0) ++blacks;
+      else if (p.G == 255) ++whites;
+      else ++greys;
+    }
+    EXPECT_GT(blacks, 0);
+    EXPECT_GT(whites, 0);
+    EXPECT_EQ(greys > 0, smooth) << greys;
+  }
+  Provider->SetFullScreen(false);
 }
 
 TEST_F(VisualProvider, WhileFullScreenSkinImagesAreBlack) {
