@@ -50,17 +50,15 @@ void TZCLApplication::LoadSettings(TZCLIniFile* Ini, const String& Section) {
   Integer darkMode = 0;
   if (!TryStrToInt(Ini->ReadString(Section, u"DarkMode", String()), darkMode)) darkMode = 0;
   SetDarkMode(static_cast<TZCLBoolean>(std::clamp(darkMode, 0, 2)));
-  // Values out of range take the default: a hue without an intensity of 0..100, anything beyond
-  // the two bytes, and hue 0 (no recolouring, whatever the intensity says).
+  // Only the low two bytes count. A hue of 0 is no recolouring, whatever the intensity says; an
+  // intensity beyond 100 takes the default, as the tint's byte arithmetic would overflow on it.
   const Integer schema = Ini->ReadInteger(Section, u"ColorSchema", 0);
   const Byte hue = Byte(schema), intensity = Byte(schema >> 8);
-  SetColorSchema(schema < 0 || schema > 0xFFFF || hue == 0 || intensity > 100
-                     ? TZCLColorSchema::Default()
-                     : TZCLColorSchema::Create(hue, intensity));
+  SetColorSchema(hue == 0 || intensity > 100 ? TZCLColorSchema::Default() : TZCLColorSchema::Create(hue, intensity));
   SetUseNativeColorSchema(Ini->ReadBool(Section, u"UseNativeColorSchema", false));
   FCatchExceptions = Ini->ReadBool(Section, u"CatchExceptions", true);
-  const Integer pause = Ini->ReadInteger(Section, u"HideHintPause", DefaultHideHintPause);
-  SetHideHintPause(pause < 0 ? DefaultHideHintPause : pause);
+  // A pause of 0 or less turns hints off.
+  SetHideHintPause(Ini->ReadInteger(Section, u"HideHintPause", DefaultHideHintPause));
 }
 
 void TZCLApplication::SaveSettings(TZCLIniFile* Ini, const String& Section) {

@@ -721,10 +721,10 @@ void TZSECustomBindings::ClearLinks() {
   for (Integer i = 0, n = FLinks->GetCount(); i < n; ++i)
     for (size_t offset = 0; offset < sizeof(TZSEBindingLink); offset += 64)
       __builtin_prefetch(static_cast<char*>(FLinks->GetList()[i]) + offset);
-  // The list and its room stay for the links an element is given next (a skin bound again). Each
-  // link goes as the list's deletion from the end takes it: the count lowered, the link freed, the
-  // change told (LinksChanged, whose LinkChanged does nothing inside the update unless one link
-  // is left), without the list's notification calls between.
+  // Each link goes as the list's deletion from the end takes it: the count lowered, the link
+  // freed, the change told (LinksChanged, whose LinkChanged does nothing inside the update unless
+  // one link is left), without the list's notification calls between. The emptied list goes too,
+  // as with the last link deleted: bindings without links hold no list.
   WithinUpdate(this, [&] {
     while (FLinks != nullptr && FLinks->GetCount() > 0) {
       const Integer last = FLinks->GetCount() - 1;
@@ -735,6 +735,10 @@ void TZSECustomBindings::ClearLinks() {
       LinkKeysChanged();
       TZSEBindingProvider::ReadsChanged();
       if (GetCount() == 1) LinkChanged();
+    }
+    if (FLinks != nullptr) {
+      FLinks->OnChanged = nullptr;
+      FreeAndNil(FLinks);
     }
   });
 }

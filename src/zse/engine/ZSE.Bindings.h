@@ -375,7 +375,7 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   Integer FExpandLock = 0;
   Integer FUpdateCount = 0;
   bool FRefreshing = false;
-  TZCLObjectList* FLinks = nullptr;  // owned; made with the first link, kept when they are cleared
+  TZCLObjectList* FLinks = nullptr;  // owned; made with the first link, freed with the last
   TComponent* FOwner;
 };
 

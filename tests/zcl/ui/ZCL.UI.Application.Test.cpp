@@ -6,6 +6,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Graphics.Defaults.h"
+#include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.FontCache.h"
 #include "zcl/ui/ZCL.UI.Application.h"
@@ -65,8 +66,9 @@ TEST_F(ApplicationSettings, LoadClampsAndParses) {
   EXPECT_EQ(TZCLApplication::IsDarkMode(), false);
 }
 
-// Out of range: the default, so that what is loaded saves and loads back the same.
-TEST_F(ApplicationSettings, OutOfRangeValuesTakeTheDefault) {
+// A schema takes the low two bytes (an intensity beyond 100 gives the default); a pause of 0 or
+// less keeps its value and turns hints off.
+TEST_F(ApplicationSettings, ColorSchemaTakesTheLowBytesAndANegativePauseTurnsHintsOff) {
   struct Case {
     const char16_t* Text;
     TZCLColorSchema Schema;
@@ -74,8 +76,9 @@ TEST_F(ApplicationSettings, OutOfRangeValuesTakeTheDefault) {
   } cases[] = {
       {u"ColorSchema=512", TZCLColorSchema::Default(), 10000},  // hue 0 with intensity 2
       {u"ColorSchema=25861", TZCLColorSchema::Default(), 10000},  // hue 5 with intensity 101
-      {u"ColorSchema=77834", TZCLColorSchema::Default(), 10000},  // beyond two bytes
-      {u"ColorSchema=-1\r\nHideHintPause=-5", TZCLColorSchema::Default(), 10000},
+      {u"ColorSchema=77834", TZCLColorSchema::Create(10, 48), 10000},  // 0x1300A: 0x300A counts
+      {u"ColorSchema=65536", TZCLColorSchema::Default(), 10000},        // low bytes 0
+      {u"ColorSchema=-1\r\nHideHintPause=-5", TZCLColorSchema::Default(), -5},  // intensity 255
       {u"ColorSchema=25605\r\nHideHintPause=7", TZCLColorSchema::Create(5, 100), 7},
   };
   for (const Case& c : cases) {
@@ -83,6 +86,7 @@ TEST_F(ApplicationSettings, OutOfRangeValuesTakeTheDefault) {
     Load(c.Text);
     EXPECT_EQ(TZCLApplication::GetColorSchema(), c.Schema) << StringToUTF8(c.Text);
     EXPECT_EQ(TZCLApplication::GetHideHintPause(), c.HideHintPause) << StringToUTF8(c.Text);
+    if (Application) EXPECT_EQ(Application->GetShowHint(), c.HideHintPause > 0) << StringToUTF8(c.Text);
   }
 }
 
