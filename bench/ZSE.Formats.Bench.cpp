@@ -200,9 +200,8 @@ void BM_Open_Zlib(benchmark::State& State) {
 }
 BENCHMARK(BM_Open_Zlib)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
-// Building deflates the same entries on both sides: the peer with zlib at level 9, ours with
-// libdeflate's lazy matcher, whose packages are no larger (2,661,977 bytes against the peer's
-// 2,663,222 here). The row shows the deflate and the format's own layers together (goal 0.9x).
+// Building deflates the same entries on both sides with zlib at level 9 through 32 KB buffers, so
+// the row shows the format's own layers around the deflate (goal 0.9x).
 ZEPHSE_BENCH_RATIO("BM_Build_ZCS5", "BM_Build_Zlib9", 0.9);
 ZEPHSE_BENCH_RATIO("BM_Open_ZCS5", "BM_Open_Zlib", 1.0);
 

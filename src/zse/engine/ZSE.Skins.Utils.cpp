@@ -59,26 +59,6 @@ void SkinPackageXor(void* Buffer, Integer Count, Cardinal Key) {
 }
 
 void SkinPackagePack(TStream* Source, TStream* Dest, const TZCLProgressEvent& Progress, std::optional<Cardinal> Key) {
-  // The bytes in memory (a skin's every file): compressed in one call, scrambled and written at
-  // once. This keeps a difference from the stream path below on purpose: the one-call compressor
-  // (at its level 8) packs no larger than zlib at level 9 in much less time, and its output is a
-  // zlib stream every reader takes; only the compressed bytes differ. Progress still comes after
-  // each 32 KB of input, as the stream path reports it.
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Source)) {
-    const Int64 size = std::max<Int64>(memory->GetSize(), 0);
-    TBytes packed = ZCompressWhole(memory->GetMemory(), size_t(size));
-    // In pieces of whole words: the scrambling counts in 32 bits.
-    for (size_t at = 0; Key && at < packed.size(); at += 0x40000000)
-      SkinPackageXor(packed.data() + at, static_cast<Integer>(std::min<size_t>(packed.size() - at, 0x40000000)), *Key);
-    for (Int64 read = 0; read < size;) {
-      read = std::min<Int64>(read + PackBufferSize, size);
-      memory->SetPosition(read);
-      ReportProgress(Progress, memory);
-    }
-    memory->SetPosition(size);
-    Dest->WriteBuffer(packed.data(), static_cast<Int64>(packed.size()));
-    return;
-  }
   std::vector<Byte> input(PackBufferSize), output(PackBufferSize);
   Integer pending = 0;  // bytes held at the front of the output buffer (a key's partial word)
   TDeflateScope scope;

@@ -206,8 +206,10 @@ TEST(SkinPackageCodec, ProgressReportsUpToHundred) {
 }
 
 TEST(SkinPackageCodec, PackingReportsAfterEach32KBOfInputWhereverTheBytesLie) {
-  // Bytes in memory and bytes read from a stream report alike: the position after every 32 KB read.
+  // Bytes in memory and bytes read from a stream report alike, the position after every 32 KB
+  // read, and pack to the same bytes.
   static std::vector<Single> reports;
+  std::vector<Byte> packedInMemory;
   for (size_t size : {size_t(0), size_t(100), size_t(32768), size_t(200000)}) {
     std::vector<Single> expected;
     for (size_t read = 0; read < size;) {
@@ -222,6 +224,10 @@ TEST(SkinPackageCodec, PackingReportsAfterEach32KBOfInputWhereverTheBytesLie) {
           inMemory ? static_cast<TStream*>(source.get()) : &passThrough, dest.get(),
           [](TObject*, Single P) { reports.push_back(P); }, std::nullopt);
       EXPECT_EQ(reports, expected) << size << (inMemory ? " in memory" : " from a stream");
+      if (inMemory)
+        packedInMemory = BytesOf(dest.get());
+      else
+        EXPECT_EQ(BytesOf(dest.get()), packedInMemory) << size;
     }
   }
 }
