@@ -672,6 +672,7 @@ void TZEPHSEMainForm::LocalizeForm() {
   FCommands->RebuildTemplateMenu();
   LayoutToolbar();
   UpdateInspectorCaption();
+  UpdateCompatibilityWarning();
 }
 
 // ---- operations ---------------------------------------------------------------------------------
@@ -691,9 +692,10 @@ void TZEPHSEMainForm::ShowFirstForm() {
 void TZEPHSEMainForm::UpdateCompatibilityWarning() {
   // The banner offers more only where there is a help file to tell it.
   const bool help = FileExists(CoreGetHelpFileName());
-  lbCompatibilityWarning->SetCaption(help ? u"The skin runs in a compatibility mode of an earlier version. Click "
-                                            u"here to learn more."
-                                          : u"The skin runs in a compatibility mode of an earlier version.");
+  String caption = LangGet(u"ZEPHSEMainForm", u"lbCompatibilityWarning",
+                           u"The skin runs in a compatibility mode of an earlier version.");
+  if (help) caption += u" " + LangGet(u"ZEPHSEMainForm", u"lbCompatibilityWarningHelp", u"Click here to learn more.");
+  lbCompatibilityWarning->SetCaption(caption);
   lbCompatibilityWarning->SetCursor(help ? crHandPoint : crDefault);
   TZSEManager* manager = SkinManager();
   lbCompatibilityWarning->SetVisible(manager->GetLoaded() &&

@@ -610,7 +610,8 @@ TEST_F(MainFormTest, ALanguageRenamesTheTabsAndSharesTheApplyText) {
   const String file = Folder + u"Test.lng";
   const std::string text =
       "[MSG]\n12=Everything|Layout items|Controls only\n43=All|Properties only|Events only\n"
-      "[Options]\nbOk=Apply now\n[ZEPHSEResourceManagerForm]\nseFilter.th=Search...\n";
+      "[Options]\nbOk=Apply now\n[ZEPHSEResourceManagerForm]\nseFilter.th=Search...\n"
+      "[ZEPHSEMainForm]\nlbCompatibilityWarning=Older mode.\n";
   std::ofstream(StringToUTF8(file), std::ios::binary) << text;
   LangFile()->LoadFromFile(file);
   Headless::RunUntilIdle();
@@ -619,6 +620,10 @@ TEST_F(MainFormTest, ALanguageRenamesTheTabsAndSharesTheApplyText) {
   EXPECT_EQ(LangGet(u"Options", u"btnApply", u""), u"Apply now");
   EXPECT_EQ(LangGet(u"CommonDialogs", u"B4", u""), u"Apply now");
   EXPECT_EQ(Form->seStructure->GetTextHint(), u"Search...");
+  // The compatibility warning keeps its translation through a load and the options' apply.
+  EXPECT_EQ(Form->lbCompatibilityWarning->GetCaption(), u"Older mode.");
+  Form->UpdateCompatibilityWarning();
+  EXPECT_EQ(Form->lbCompatibilityWarning->GetCaption(), u"Older mode.");
   LangFile()->Clear();
   LangFile()->LangChanged();
   Headless::RunUntilIdle();
