@@ -154,6 +154,23 @@ TEST_F(TextFieldEditorTest, ThePreviewIsResizedByItsSplitter) {
   EXPECT_EQ(editorAfter, editorBefore - 30);
 }
 
+// The formatted preview keeps 8 pixels at 100 % (16 at 200 %) between its text and the panel's
+// edges.
+TEST_F(TextFieldEditorTest, TheFormattedPreviewIsPaddedAtEveryDpi) {
+  for (Integer ppi : {96, 192}) {
+    TObjectHolder<TZEPHSETextFieldEditorDialog> form(
+        TZCLCustomForm::CreateDialog<TZEPHSETextFieldEditorDialog>(nullptr));
+    if (ppi != form->GetCurrentPPI()) form->ScaleForPPI(ppi);
+    form->Load(u"[B]Play[/B]", true);
+    TZCLFormattedLabel* label = form->GetFormattedPreview();
+    const Integer pad = 8 * ppi / 96;
+    const TRect client = label->GetClientRect();
+    EXPECT_EQ(label->GetSubClass()->GetBounds(),
+              TRect(client.Left + pad, client.Top + pad, client.Right - pad, client.Bottom - pad))
+        << ppi << " ppi";
+  }
+}
+
 // A right-click in the text shows the clipboard commands.
 TEST_F(TextFieldEditorTest, ARightClickInTheTextShowsTheClipboardCommands) {
   std::vector<String> listed;
