@@ -685,6 +685,93 @@ TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The Template text editor of a formatted label, as the designer meets it: the formatted preview
+// keeps 8 pixels between its text and the panel's edges, and a double click on a word of the
+// tagged text selects the text up to the tags, as the markup's words run.
+TEST_P(PreviewOnX11, TheFormattedTemplateEditorPadsItsPreviewAndSelectsTheMarkupsWords) {
+  const std::string project = TempDir() + "/FormattedLabel.zcs5proj";
+  ASSERT_TRUE(WriteEditedTestProject(UTF8ToString(project), [&](TZSEMainScene*) {
+    auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+    if (!background) return false;
+    auto* label = Create<TZSETextDisplayEx>(nullptr);
+    label->SetName(u"Rich");
+    label->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    label->GetPlaceInfo()->GetMargins()->SetValue(TRect(LabelLeft, LinkedTop, 0, 0));
+    label->GetPlaceInfo()->GetSize()->SetValue(TSize(LabelWidth, LabelHeight));
+    label->SetTemplate(u"[B]Hello world[/B]");
+    label->SetParent(background);
+    return true;
+  }));
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  Focus(FMain);
+  Click(form.Left + LabelLeft + LabelWidth / 2, form.Top + LinkedTop + LabelHeight / 2);
+  Click(FMain.X + 150, FMain.Y + 487);
+  Keys("ctrl+a");
+  Type("Template");
+  TX11Window editor;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        Xdotool(
+            {"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2", "1"});
+        return FindWindow(FDisplay, "^Text Editor - Template$", editor, 3000);
+      },
+      30000))
+      << "no text editor for the label's template";
+  Focus(editor);
+  std::string error;
+  // The preview: 150 pixels above the 40 of the bottom bar. The box of its black ink.
+  const long previewTop = editor.Y + editor.Height - 190, previewBottom = editor.Y + editor.Height - 40;
+  auto dark = [&](long X, long Y) {
+    const uint32_t p = FScreen.Pixel(int(X), int(Y));
+    return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 150;
+  };
+  TArea ink;
+  const bool previewed = PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        ink = TArea();
+        for (long y = previewTop; y < previewBottom; ++y)
+          for (long x = editor.X; x < editor.X + editor.Width; ++x)
+            if (dark(x, y)) {
+              ink.Left = std::min(ink.Left, x);
+              ink.Top = std::min(ink.Top, y);
+            }
+        return ink.Left < editor.X + editor.Width;
+      },
+      20000);
+  EXPECT_TRUE(previewed) << "the preview shows no text";
+  EXPECT_GE(ink.Left - editor.X, 8) << "the preview's text is not padded on the left";
+  EXPECT_GE(ink.Top - previewTop, 8) << "the preview's text is not padded at the top";
+  if (HasFailure()) SavePpm(FScreen, "app-x11-formatted-preview.ppm");
+
+  // The text's first row: the ink right of the gutter's line number (30 pixels from the edge), in
+  // the editor's top rows. Its characters are of one width: 18 of them from "[" to "]".
+  long rowTop = -1, rowBottom = -1, textLeft = -1, textRight = -1;
+  for (long y = editor.Y; y < editor.Y + 40; ++y)
+    for (long x = editor.X + 30; x < editor.X + editor.Width - 30; ++x)
+      if (dark(x, y)) {
+        if (rowTop < 0) rowTop = y;
+        rowBottom = y;
+        if (textLeft < 0 || x < textLeft) textLeft = x;
+        textRight = std::max(textRight, x);
+      }
+  ASSERT_GT(textRight, textLeft) << "no text in the editor";
+  const double cell = double(textRight - textLeft + 1) / 18;
+  // "w" of "world" is the eleventh character.
+  const long wx = textLeft + std::lround(cell * 10.5), wy = (rowTop + rowBottom) / 2;
+  Xdotool({"mousemove", std::to_string(wx), std::to_string(wy), "click", "--repeat", "2", "--delay", "80", "1"});
+  Keys("ctrl+c");
+  std::string selected;
+  EXPECT_TRUE(PollUntil([&] { return ReadClipboard(FDisplay, selected) && selected == "Hello world"; }, 10000))
+      << "the double click selects \"" << selected << "\"";
+  if (HasFailure()) SavePpm(FScreen, "app-x11-formatted-template.ppm");
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the text editor stays"));
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 // Ember's main form on the desktop takes the least size its layout asks for: the size of its
 // background's texture, 400 x 150. An initial size of 600 x 300 leaves it so (the player starts
 // with it, no smaller than that least size); the background's SizeMinimal of 600 x 300 makes it
