@@ -44,6 +44,9 @@ class PreviewOnX11 : public EditorOnX11 {
   // the screen.
   ::testing::AssertionResult StartEmber(const std::string& Name, long& Left, long& Top, long& Right, long& Bottom);
   const std::string& Display() const { return FDisplay; }
+  // Starts the editor on Project, selects the label at the linked label's place and opens the
+  // text editor of its Template from the inspector (Editor: its window, focused).
+  ::testing::AssertionResult OpenTemplateEditor(const std::string& Project, TX11Window& Editor);
   void ClickAt(long X, long Y) { Click(X, Y); }
   void Press(const std::string& Key) { Keys(Key); }
 
@@ -632,32 +635,38 @@ long ChosenRowTextEnd(const TXwdImage& Screen, const TX11Window& Window) {
   return end;
 }
 
-// The Template text editor of a label offers the skin's localized texts for completion as the
-// designer reads them: each entry shows its text after "Localization:" (a short and a long text
-// give rows of their own lengths), and the chosen one inserts its reference.
-TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
-  const std::string project = TempDir() + "/LocalizedLabel.zcs5proj";
-  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project), true));
-  ASSERT_TRUE(StartEditor(false, project));
+::testing::AssertionResult PreviewOnX11::OpenTemplateEditor(const std::string& Project, TX11Window& Editor) {
+  if (!StartEditor(false, Project)) return ::testing::AssertionFailure() << "the editor does not start";
   TArea form;
-  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  if (!FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form))
+    return ::testing::AssertionFailure() << "the form does not show";
   Focus(FMain);
   Click(form.Left + LabelLeft + LabelWidth / 2, form.Top + LinkedTop + LabelHeight / 2);
   // The inspector's search box leaves one row, Template; a double click on its name edits it.
   Click(FMain.X + 150, FMain.Y + 487);
   Keys("ctrl+a");
   Type("Template");
-  std::string error;
-  TX11Window editor;
-  ASSERT_TRUE(PollUntil(
+  const bool opened = PollUntil(
       [&] {
         Xdotool(
             {"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2", "1"});
-        return FindWindow(FDisplay, "^Text Editor - Template$", editor, 3000);
+        return FindWindow(FDisplay, "^Text Editor - Template$", Editor, 3000);
       },
-      30000))
-      << "no text editor for the label's template";
-  Focus(editor);
+      30000);
+  if (!opened) return ::testing::AssertionFailure() << "no text editor for the label's template";
+  Focus(Editor);
+  return ::testing::AssertionSuccess();
+}
+
+// The Template text editor of a label offers the skin's localized texts for completion as the
+// designer reads them: each entry shows its text after "Localization:" (a short and a long text
+// give rows of their own lengths), and the chosen one inserts its reference.
+TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
+  const std::string project = TempDir() + "/LocalizedLabel.zcs5proj";
+  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project), true));
+  TX11Window editor;
+  ASSERT_TRUE(OpenTemplateEditor(project, editor));
+  std::string error;
   Keys("ctrl+space");
   long shortText = -1, longText = -1;
   EXPECT_TRUE(PollUntil(
@@ -702,24 +711,8 @@ TEST_P(PreviewOnX11, TheFormattedTemplateEditorPadsItsPreviewAndSelectsTheMarkup
     label->SetParent(background);
     return true;
   }));
-  ASSERT_TRUE(StartEditor(false, project));
-  TArea form;
-  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
-  Focus(FMain);
-  Click(form.Left + LabelLeft + LabelWidth / 2, form.Top + LinkedTop + LabelHeight / 2);
-  Click(FMain.X + 150, FMain.Y + 487);
-  Keys("ctrl+a");
-  Type("Template");
   TX11Window editor;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        Xdotool(
-            {"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2", "1"});
-        return FindWindow(FDisplay, "^Text Editor - Template$", editor, 3000);
-      },
-      30000))
-      << "no text editor for the label's template";
-  Focus(editor);
+  ASSERT_TRUE(OpenTemplateEditor(project, editor));
   std::string error;
   // The preview: 150 pixels above the 40 of the bottom bar. The box of its black ink.
   const long previewTop = editor.Y + editor.Height - 190, previewBottom = editor.Y + editor.Height - 40;
