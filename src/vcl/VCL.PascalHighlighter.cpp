@@ -25,9 +25,11 @@ bool IsAsciiLetter(Char C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C 
 bool IsAsciiDigit(Char C) { return C >= u'0' && C <= u'9'; }
 bool IsHexDigit(Char C) { return IsAsciiDigit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F'); }
 bool IsIdentStart(Char C) { return IsAsciiLetter(C) || C == u'_' || (C >= 0x80 && !IsSurrogate(C) && IsLetter(C)); }
-bool IsIdentChar(Char C) { return IsIdentStart(C) || IsAsciiDigit(C); }
+bool IsPascalIdentChar(Char C) { return IsIdentStart(C) || IsAsciiDigit(C); }
 bool IsBlank(Char C) { return C != 0 && C <= u' '; }
 }  // namespace
+
+bool TPascalHighlighter::IsIdentChar(Char C) const { return IsPascalIdentChar(C); }
 
 TPascalHighlighter::TPascalHighlighter(TComponent* AOwner) : TSourceHighlighter(AOwner) {
   auto add = [this](const Char* Name, TFontStyles Style) {
@@ -187,7 +189,7 @@ void TPascalHighlighter::Next() {
     return;
   }
   if (IsIdentStart(c)) {
-    while (IsIdentChar(CharAt(FRun))) ++FRun;
+    while (IsPascalIdentChar(CharAt(FRun))) ++FRun;
     FTokenKind = IsKeyword(StringView(FLine).substr(size_t(FTokenPos), size_t(FRun - FTokenPos))) ? ptkKey
                                                                                                  : ptkIdentifier;
     return;

@@ -30,6 +30,7 @@ class TPascalHighlighter : public TSourceHighlighter {
   String GetLanguageName() const override { return u"Pascal"; }
   String GetFriendlyLanguageName() const override { return u"Pascal script"; }
   String GetSampleSource() const override;
+  bool IsIdentChar(Char C) const override;
 
   void Next() override;
   Integer GetTokenKind() const override { return FTokenKind; }

@@ -12,7 +12,6 @@
 #include "vcl/VCL.Clipbrd.h"
 
 namespace {
-bool IsWordCharacter(Char C) { return IsLetterOrDigit(C) || C == u'_'; }
 bool IsBlankChar(Char C) { return C == u' ' || C == u'\t'; }
 bool IsHigh(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool IsLow(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
@@ -823,11 +822,17 @@ void TCustomSourceEdit::WMGetDlgCode(TMessage& Message) {
 
 // ---- keys -------------------------------------------------------------------------------------
 
+// A word is what the highlighter's language calls one; without a highlighter, letters, digits
+// and "_".
+bool TCustomSourceEdit::IsWordChar(Char C) const {
+  return FHighlighter ? FHighlighter->IsIdentChar(C) : IsLetterOrDigit(C) || C == u'_';
+}
+
 Integer TCustomSourceEdit::WordStart(TPoint Pos) const {
   const String& t = FLines[size_t(Pos.Y)];
   Integer x = std::min(Pos.X, static_cast<Integer>(t.size()));
-  while (x > 0 && !IsWordCharacter(t[size_t(x - 1)])) --x;
-  while (x > 0 && IsWordCharacter(t[size_t(x - 1)])) --x;
+  while (x > 0 && !IsWordChar(t[size_t(x - 1)])) --x;
+  while (x > 0 && IsWordChar(t[size_t(x - 1)])) --x;
   return x;
 }
 
@@ -835,8 +840,8 @@ Integer TCustomSourceEdit::WordEnd(TPoint Pos) const {
   const String& t = FLines[size_t(Pos.Y)];
   const Integer n = static_cast<Integer>(t.size());
   Integer x = std::min(Pos.X, n);
-  while (x < n && IsWordCharacter(t[size_t(x)])) ++x;
-  while (x < n && !IsWordCharacter(t[size_t(x)])) ++x;
+  while (x < n && IsWordChar(t[size_t(x)])) ++x;
+  while (x < n && !IsWordChar(t[size_t(x)])) ++x;
   return x;
 }
 
@@ -1180,8 +1185,8 @@ void TCustomSourceEdit::DblClick() {
   inherited::DblClick();
   const String& line = FLines[size_t(FCaret.Y)];
   Integer start = std::min(FCaret.X, static_cast<Integer>(line.size())), end = start;
-  while (start > 0 && IsWordCharacter(line[size_t(start - 1)])) --start;
-  while (end < Integer(line.size()) && IsWordCharacter(line[size_t(end)])) ++end;
+  while (start > 0 && IsWordChar(line[size_t(start - 1)])) --start;
+  while (end < Integer(line.size()) && IsWordChar(line[size_t(end)])) ++end;
   SetSelection(TPoint(start, FCaret.Y), TPoint(end, FCaret.Y));
 }
 

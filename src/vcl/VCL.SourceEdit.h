@@ -266,6 +266,7 @@ class TCustomSourceEdit : public TCustomControl {
   void DoBackspace();
   void DoDelete();
   void IndentLines(bool Back);
+  bool IsWordChar(Char C) const;
   Integer WordStart(TPoint Pos) const;
   Integer WordEnd(TPoint Pos) const;
   // Rows.

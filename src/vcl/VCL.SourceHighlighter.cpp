@@ -79,6 +79,8 @@ void TSourceHighlighter::SetLine(const String& Line, Integer LineIndex) {
   Next();
 }
 
+bool TSourceHighlighter::IsIdentChar(Char C) const { return IsLetterOrDigit(C) || C == u'_'; }
+
 String TSourceHighlighter::GetToken() const {
   const Integer start = std::clamp(FTokenPos, 0, LineLength());
   const Integer end = std::clamp(FRun, start, LineLength());

@@ -59,6 +59,9 @@ class TSourceHighlighter : public TComponent {
   virtual String GetLanguageName() const = 0;
   virtual String GetFriendlyLanguageName() const { return GetLanguageName(); }
   virtual String GetSampleSource() const { return String(); }
+  // Whether C belongs to a word of the language: what a double click selects and Ctrl+Left and
+  // Ctrl+Right step over. Letters, digits and "_" unless the language says otherwise.
+  virtual bool IsIdentChar(Char C) const;
 
   // ---- scanning
   virtual void SetLine(const String& Line, Integer LineIndex);

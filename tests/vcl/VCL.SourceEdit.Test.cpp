@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "os/OS.ScrollBars.h"
 #include "support/HeadlessFixture.h"
 #include "vcl/VCL.Clipbrd.h"
@@ -494,6 +496,39 @@ TEST_F(SourceEditTest, TheMouseSetsTheCaretAndDragsTheSelection) {
   EXPECT_EQ(FEdit->GetSelText(), u"hello");
   FEdit->Undo();
   EXPECT_EQ(FEdit->GetText(), u"hello world");
+}
+
+namespace {
+// A language whose words also hold "-".
+class TDashedHighlighter : public TPascalHighlighter {
+  ZCL_CLASS(TDashedHighlighter, TPascalHighlighter)
+ public:
+  using TPascalHighlighter::TPascalHighlighter;
+  bool IsIdentChar(Char C) const override { return C == u'-' || TPascalHighlighter::IsIdentChar(C); }
+};
+}  // namespace
+
+// A double click selects a word and Ctrl+Left/Right step over words as the highlighter's language
+// has them; without a highlighter a word is letters, digits and "_".
+TEST_F(SourceEditTest, WordsAreTheHighlightersWords) {
+  FEdit->SetText(u"x+ab-cd_e f");
+  const Integer cw = FEdit->GetCharWidth(), lh = FEdit->GetLineHeight();
+  const TPoint insideCd = FEdit->ClientToScreen(TPoint(FEdit->GetTextLeft() + 5 * cw + cw / 2, lh / 2));
+  auto words = [&] {
+    Headless::DoubleClick(insideCd);
+    Headless::RunUntilIdle();
+    const String selected = FEdit->GetSelText();
+    FEdit->SetCaretPos(TPoint(2, 0));
+    Key(VK_RIGHT, {VK_CONTROL});
+    const Integer right = FEdit->GetCaretPos().X;
+    FEdit->SetCaretPos(TPoint(9, 0));
+    Key(VK_LEFT, {VK_CONTROL});
+    return std::tuple{selected, right, FEdit->GetCaretPos().X};
+  };
+  EXPECT_EQ(words(), std::tuple(String(u"cd_e"), Integer(5), Integer(5)));
+  TDashedHighlighter* dashed = ::Create<TDashedHighlighter>(FForm);
+  FEdit->SetHighlighter(dashed);
+  EXPECT_EQ(words(), std::tuple(String(u"ab-cd_e"), Integer(10), Integer(2)));
 }
 
 TEST_F(SourceEditTest, LinesReadAndWriteTheText) {

@@ -69,7 +69,7 @@ void TZEPHMLPreimageDialog::Setup(TZEPHMLPlaylistPreimage* Preimage) {
   cbSortTemplate->SetChecked(!Preimage->GetSortingTemplate().empty());
   cbSortTemplateClick(nullptr);
   UpdateCaption();
-  DPIChanged();
+  UpdateImageLists();
 }
 
 void TZEPHMLPreimageDialog::LoadSortAndLimit(TZDLFilter* Filter) {
@@ -148,7 +148,13 @@ void TZEPHMLPreimageDialog::UpdateCaption() {
   SetCaption(caption);
 }
 
-void TZEPHMLPreimageDialog::DPIChanged() {
-  TZEPHMLFilterEditorDialog::DPIChanged();
-  if (FieldChooser && dmDialogsData()) FieldChooser->SetImages(dmDialogsData()->GetSmallImages(this));
+// The chooser publishes no image list and the edit's list is set here, so neither is reached by
+// the form's walk over published lists: both follow the DPI and the dark mode here.
+void TZEPHMLPreimageDialog::UpdateImageLists() {
+  TZEPHMLFilterEditorDialog::UpdateImageLists();
+  TdmDialogsData* data = dmDialogsData();
+  if (!data) return;
+  TCustomImageList* images = data->GetSmallImages(this);
+  if (FieldChooser) FieldChooser->SetImages(images);
+  if (edSortTemplate) edSortTemplate->SetButtonsImages(images);
 }

@@ -19,7 +19,7 @@ class TZEPHMLPreimageDialog : public TZEPHMLFilterEditorDialog {
   void SaveToFilter(TZDLFilter* Filter);
   void UpdateCaption();
   void LocalizeForm() override;
-  void DPIChanged() override;
+  void UpdateImageLists() override;
   void acOKExecute(TObject* Sender) override;
   void acOKUpdate(TObject* Sender) override;
   void btnApplyClick(TObject* Sender);

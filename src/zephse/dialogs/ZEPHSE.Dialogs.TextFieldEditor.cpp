@@ -70,6 +70,7 @@ TZEPHSETextFieldEditorDialog::TZEPHSETextFieldEditorDialog(TComponent* AOwner) :
   lbPlainPreview = PlaceAligned<TZCLLabel>(this, pnlPreview, u"lbPlainPreview", 8, 8, 568, 134, alClient);
   lbPlainPreview->GetStyle()->SetWordWrap(true);
   lbFormattedPreview = PlaceControl<TZCLFormattedLabel>(this, pnlPreview, u"lbFormattedPreview", 8, 8, 568, 134);
+  lbFormattedPreview->GetPadding()->SetAll(8);
   lbFormattedPreview->SetAlign(alClient);
   lbFormattedPreview->SetVisible(false);
   spPreview = Create<TZCLSplitter>(static_cast<TComponent*>(this));

@@ -32,9 +32,11 @@ class InspectorOnX11 : public EditorOnX11 {
  protected:
   // Opens the test project and selects its button on the form, left of the guideline across it.
   // InspectorSearch: the inspector's search kept with the project.
-  bool StartWithButtonSelected(const String& InspectorSearch = String()) {
+  // CaptionColor: the colour of the button's fonts, 0 for the default one.
+  bool StartWithButtonSelected(const String& InspectorSearch = String(), TAlphaColor CaptionColor = 0) {
     const std::string project = TempDir() + "/Inspected.zcs5proj";
-    WriteEditorTestProject(UTF8ToString(project), false, TEditorTestProject::FormColor, false, 0, InspectorSearch);
+    WriteEditorTestProject(UTF8ToString(project), false, TEditorTestProject::FormColor, false, CaptionColor,
+                           InspectorSearch);
     if (!StartEditor(false, project)) return false;
     if (!FormShows(FDisplay, FMain, TEditorTestProject::FormColor, FForm)) return Failed("the form does not show");
     Click(FForm.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth / 4,
@@ -171,6 +173,44 @@ TEST_P(InspectorOnX11, ACaptionTypedForAButtonShowsOnTheDesktop) {
   const bool shown = PollUntil([&] { return Capture(screen) && ink(screen) >= 20; }, 20000);
   if (!shown) SavePpm(screen, "app-x11-inspector-caption.ppm");
   EXPECT_TRUE(shown) << "the caption does not show; see app-x11-inspector-caption.ppm";
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// Whether Color (0xRRGGBB) fills a square of Size pixels somewhere in Area.
+bool HasSwatch(const TXwdImage& Screen, const TArea& Area, uint32_t Color, long Size) {
+  auto is = [&](long X, long Y) { return (Screen.Pixel(int(X), int(Y)) & 0xFFFFFF) == Color; };
+  for (long top = Area.Top; top + Size <= Area.Bottom; ++top)
+    for (long left = Area.Left; left + Size <= Area.Right; ++left) {
+      bool filled = true;
+      for (long y = top; filled && y < top + Size; ++y)
+        for (long x = left; filled && x < left + Size; ++x) filled = is(x, y);
+      if (filled) return true;
+    }
+  return false;
+}
+
+// The rows of the button's fonts show each font's own preview: a swatch of its colour before its
+// name, at 100 % and zoomed to 200 % alike.
+TEST_P(InspectorOnX11, AFontsRowShowsTheSwatchOfItsColour) {
+  constexpr TAlphaColor caption = 0xFFE000E0;
+  ASSERT_TRUE(StartWithButtonSelected(String(), caption));
+  ASSERT_TRUE(Search("Font"));
+  // The rows Font and Fonts: the button's fonts, each of that colour, are under the second.
+  Click(FMain.X + 16, FMain.Y + 560);
+  for (const char* zoom : {"", "200%"}) {
+    SCOPED_TRACE(*zoom ? zoom : "100%");
+    if (*zoom) {
+      Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+      Keys("ctrl+a");
+      Xdotool({"type", "--delay", "25", zoom});
+      Keys("Return");
+    }
+    TXwdImage screen;
+    const bool shown = PollUntil([&] { return Capture(screen) && HasSwatch(screen, Values(), caption & 0xFFFFFF, 6); },
+                                 20000);
+    if (!shown) SavePpm(screen, "app-x11-inspector-font-swatch.ppm");
+    EXPECT_TRUE(shown) << "no swatch of the font's colour; see app-x11-inspector-font-swatch.ppm";
+  }
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -44,6 +44,9 @@ class PreviewOnX11 : public EditorOnX11 {
   // the screen.
   ::testing::AssertionResult StartEmber(const std::string& Name, long& Left, long& Top, long& Right, long& Bottom);
   const std::string& Display() const { return FDisplay; }
+  // Starts the editor on Project, selects the label at the linked label's place and opens the
+  // text editor of its Template from the inspector (Editor: its window, focused).
+  ::testing::AssertionResult OpenTemplateEditor(const std::string& Project, TX11Window& Editor);
   void ClickAt(long X, long Y) { Click(X, Y); }
   void Press(const std::string& Key) { Keys(Key); }
 
@@ -632,32 +635,38 @@ long ChosenRowTextEnd(const TXwdImage& Screen, const TX11Window& Window) {
   return end;
 }
 
-// The Template text editor of a label offers the skin's localized texts for completion as the
-// designer reads them: each entry shows its text after "Localization:" (a short and a long text
-// give rows of their own lengths), and the chosen one inserts its reference.
-TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
-  const std::string project = TempDir() + "/LocalizedLabel.zcs5proj";
-  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project), true));
-  ASSERT_TRUE(StartEditor(false, project));
+::testing::AssertionResult PreviewOnX11::OpenTemplateEditor(const std::string& Project, TX11Window& Editor) {
+  if (!StartEditor(false, Project)) return ::testing::AssertionFailure() << "the editor does not start";
   TArea form;
-  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  if (!FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form))
+    return ::testing::AssertionFailure() << "the form does not show";
   Focus(FMain);
   Click(form.Left + LabelLeft + LabelWidth / 2, form.Top + LinkedTop + LabelHeight / 2);
   // The inspector's search box leaves one row, Template; a double click on its name edits it.
   Click(FMain.X + 150, FMain.Y + 487);
   Keys("ctrl+a");
   Type("Template");
-  std::string error;
-  TX11Window editor;
-  ASSERT_TRUE(PollUntil(
+  const bool opened = PollUntil(
       [&] {
         Xdotool(
             {"mousemove", std::to_string(FMain.X + 60), std::to_string(FMain.Y + 538), "click", "--repeat", "2", "1"});
-        return FindWindow(FDisplay, "^Text Editor - Template$", editor, 3000);
+        return FindWindow(FDisplay, "^Text Editor - Template$", Editor, 3000);
       },
-      30000))
-      << "no text editor for the label's template";
-  Focus(editor);
+      30000);
+  if (!opened) return ::testing::AssertionFailure() << "no text editor for the label's template";
+  Focus(Editor);
+  return ::testing::AssertionSuccess();
+}
+
+// The Template text editor of a label offers the skin's localized texts for completion as the
+// designer reads them: each entry shows its text after "Localization:" (a short and a long text
+// give rows of their own lengths), and the chosen one inserts its reference.
+TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
+  const std::string project = TempDir() + "/LocalizedLabel.zcs5proj";
+  ASSERT_TRUE(WriteLinkedLabelProject(UTF8ToString(project), true));
+  TX11Window editor;
+  ASSERT_TRUE(OpenTemplateEditor(project, editor));
+  std::string error;
   Keys("ctrl+space");
   long shortText = -1, longText = -1;
   EXPECT_TRUE(PollUntil(
@@ -680,6 +689,77 @@ TEST_P(PreviewOnX11, TheTemplateEditorsCompletionShowsTheLocalizedTexts) {
   std::string text;
   EXPECT_TRUE(ReadClipboard(FDisplay, text));
   EXPECT_EQ(text, "@Lng:8;");
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the text editor stays"));
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The Template text editor of a formatted label, as the designer meets it: the formatted preview
+// keeps 8 pixels between its text and the panel's edges, and a double click on a word of the
+// tagged text selects the text up to the tags, as the markup's words run.
+TEST_P(PreviewOnX11, TheFormattedTemplateEditorPadsItsPreviewAndSelectsTheMarkupsWords) {
+  const std::string project = TempDir() + "/FormattedLabel.zcs5proj";
+  ASSERT_TRUE(WriteEditedTestProject(UTF8ToString(project), [&](TZSEMainScene*) {
+    auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+    if (!background) return false;
+    auto* label = Create<TZSETextDisplayEx>(nullptr);
+    label->SetName(u"Rich");
+    label->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    label->GetPlaceInfo()->GetMargins()->SetValue(TRect(LabelLeft, LinkedTop, 0, 0));
+    label->GetPlaceInfo()->GetSize()->SetValue(TSize(LabelWidth, LabelHeight));
+    label->SetTemplate(u"[B]Hello world[/B]");
+    label->SetParent(background);
+    return true;
+  }));
+  TX11Window editor;
+  ASSERT_TRUE(OpenTemplateEditor(project, editor));
+  std::string error;
+  // The preview: 150 pixels above the 40 of the bottom bar. The box of its black ink.
+  const long previewTop = editor.Y + editor.Height - 190, previewBottom = editor.Y + editor.Height - 40;
+  auto dark = [&](long X, long Y) {
+    const uint32_t p = FScreen.Pixel(int(X), int(Y));
+    return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 150;
+  };
+  TArea ink;
+  const bool previewed = PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        ink = TArea();
+        for (long y = previewTop; y < previewBottom; ++y)
+          for (long x = editor.X; x < editor.X + editor.Width; ++x)
+            if (dark(x, y)) {
+              ink.Left = std::min(ink.Left, x);
+              ink.Top = std::min(ink.Top, y);
+            }
+        return ink.Left < editor.X + editor.Width;
+      },
+      20000);
+  EXPECT_TRUE(previewed) << "the preview shows no text";
+  EXPECT_GE(ink.Left - editor.X, 8) << "the preview's text is not padded on the left";
+  EXPECT_GE(ink.Top - previewTop, 8) << "the preview's text is not padded at the top";
+  if (HasFailure()) SavePpm(FScreen, "app-x11-formatted-preview.ppm");
+
+  // The text's first row: the ink right of the gutter's line number (30 pixels from the edge), in
+  // the editor's top rows. Its characters are of one width: 18 of them from "[" to "]".
+  long rowTop = -1, rowBottom = -1, textLeft = -1, textRight = -1;
+  for (long y = editor.Y; y < editor.Y + 40; ++y)
+    for (long x = editor.X + 30; x < editor.X + editor.Width - 30; ++x)
+      if (dark(x, y)) {
+        if (rowTop < 0) rowTop = y;
+        rowBottom = y;
+        if (textLeft < 0 || x < textLeft) textLeft = x;
+        textRight = std::max(textRight, x);
+      }
+  ASSERT_GT(textRight, textLeft) << "no text in the editor";
+  const double cell = double(textRight - textLeft + 1) / 18;
+  // "w" of "world" is the eleventh character.
+  const long wx = textLeft + std::lround(cell * 10.5), wy = (rowTop + rowBottom) / 2;
+  Xdotool({"mousemove", std::to_string(wx), std::to_string(wy), "click", "--repeat", "2", "--delay", "80", "1"});
+  Keys("ctrl+c");
+  std::string selected;
+  EXPECT_TRUE(PollUntil([&] { return ReadClipboard(FDisplay, selected) && selected == "Hello world"; }, 10000))
+      << "the double click selects \"" << selected << "\"";
+  if (HasFailure()) SavePpm(FScreen, "app-x11-formatted-template.ppm");
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the text editor stays"));
   ExpectNoXErrors(FEditor.Stderr);

@@ -7,9 +7,12 @@
 #include "MLSupport.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.StdCtrls.h"
+#include "rtl/RTL.EmbeddedResources.h"
 #include "zcl/base/ZCL.Timers.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zeph/musiclibrary/ZEPH.ML.Dialogs.Common.h"
 #include "zeph/musiclibrary/ZEPH.ML.Dialogs.FilterEditor.Classes.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.Preimage.h"
@@ -105,4 +108,27 @@ TEST_F(PreimageDialogFixture, OkWritesTheSettingsAndCancelKeepsThem) {
   }
   EXPECT_EQ(Preimage->GetFilter()->GetLimit(), 3u);
   EXPECT_EQ(Preimage->GetFilter()->GetStart(), 0u);
+}
+
+// The legend button of the template edit and the chooser's arrows show the shared small images,
+// and both follow a switch to the dark mode.
+TEST_F(PreimageDialogFixture, ButtonsShowTheSmallImagesInEitherMode) {
+  if (!FindEmbeddedResource(u"TdmDialogsData", u"RCDATA")) GTEST_SKIP() << "the dialogs data module is not embedded";
+  TOwned<TdmDialogsData> data(Create<TdmDialogsData>(static_cast<TComponent*>(nullptr)));
+  struct TModeReset {
+    ~TModeReset() { TZCLApplication::SetDarkMode(TZCLBoolean::Default); }
+  } reset;
+  TZCLApplication::SetDarkMode(TZCLBoolean::False);
+  TOwned<TZEPHMLPreimageDialog> dialog(TCustomForm::CreateNew<TZEPHMLPreimageDialog>(nullptr));
+  dialog->Setup(Preimage.get());
+  TCustomImageList* light = data->GetSmallImages(dialog.get());
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(dialog->edSortTemplate->GetButtonsImages(), light);
+  EXPECT_EQ(dialog->FieldChooser->GetImages(), light);
+
+  TZCLApplication::SetDarkMode(TZCLBoolean::True);
+  TCustomImageList* dark = data->GetSmallImages(dialog.get());
+  ASSERT_NE(dark, light);
+  EXPECT_EQ(dialog->edSortTemplate->GetButtonsImages(), dark);
+  EXPECT_EQ(dialog->FieldChooser->GetImages(), dark);
 }

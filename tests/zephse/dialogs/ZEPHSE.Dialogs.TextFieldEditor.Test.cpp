@@ -154,6 +154,54 @@ TEST_F(TextFieldEditorTest, ThePreviewIsResizedByItsSplitter) {
   EXPECT_EQ(editorAfter, editorBefore - 30);
 }
 
+// The formatted preview keeps 8 pixels at 100 % (16 at 200 %) between its text and the panel's
+// edges.
+TEST_F(TextFieldEditorTest, TheFormattedPreviewIsPaddedAtEveryDpi) {
+  for (Integer ppi : {96, 192}) {
+    TObjectHolder<TZEPHSETextFieldEditorDialog> form(
+        TZCLCustomForm::CreateDialog<TZEPHSETextFieldEditorDialog>(nullptr));
+    if (ppi != form->GetCurrentPPI()) form->ScaleForPPI(ppi);
+    form->Load(u"[B]Play[/B]", true);
+    TZCLFormattedLabel* label = form->GetFormattedPreview();
+    const Integer pad = 8 * ppi / 96;
+    const TRect client = label->GetClientRect();
+    EXPECT_EQ(label->GetSubClass()->GetBounds(),
+              TRect(client.Left + pad, client.Top + pad, client.Right - pad, client.Bottom - pad))
+        << ppi << " ppi";
+  }
+}
+
+// In a formatted text a word runs up to the markup's characters: a double click on a word of
+// the tagged text selects all of that text, and Ctrl+Right steps from inside it over the closing
+// tag's "[/" to the tag's name.
+TEST_F(TextFieldEditorTest, ADoubleClickSelectsTheMarkupsWord) {
+  String selected;
+  Integer stepped = -1;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        TSourceEdit* edit = Dialog(form)->GetEditor();
+        const Integer column = 17;  // inside "world"
+        const TPoint at = edit->ClientToScreen(
+            TPoint(edit->GetTextLeft() + column * edit->GetCharWidth() + edit->GetCharWidth() / 2,
+                   edit->GetLineHeight() / 2));
+        Headless::DoubleClick(at);
+        Headless::RunUntilIdle();
+        selected = edit->GetSelText();
+        edit->SetCaretPos(TPoint(12, 0));
+        TDialogDriver::KeyWith(VK_CONTROL, VK_RIGHT);
+      },
+      [&](TCustomForm* form) {
+        stepped = Dialog(form)->GetEditor()->GetCaretPos().X;
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  String text = u"[COLOR=red]Hello world[/COLOR]";
+  EXPECT_FALSE(TZEPHSETextFieldEditorDialog::Execute(Owner->GetHandle(), u"Template", text, true));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(selected, u"Hello world");
+  EXPECT_EQ(stepped, 24);
+}
+
 // A right-click in the text shows the clipboard commands.
 TEST_F(TextFieldEditorTest, ARightClickInTheTextShowsTheClipboardCommands) {
   std::vector<String> listed;

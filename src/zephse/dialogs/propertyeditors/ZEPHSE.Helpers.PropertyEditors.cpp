@@ -64,6 +64,14 @@ void DrawCellText(TCanvas* Canvas, const TRect& Bounds, const String& Text) {
   CanvasDrawText(Canvas, r, Text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+// The resource's own preview. Its swatches exclude themselves from the clip, so that a later
+// one goes behind them; the inspector's canvas gets its clip back for the cells after this one.
+void DrawResourcePreview(TZCLResource* Resource, TCanvas* Canvas, const TRect& Bounds) {
+  HRGN clip = ClipRegionSave(Canvas->GetHandle());
+  Resource->DrawPreview(Canvas, Bounds);
+  ClipRegionPop(Canvas->GetHandle(), clip);
+}
+
 }  // namespace
 
 // ---- text ------------------------------------------------------------------------------------------
@@ -164,14 +172,15 @@ String TZEPHSEResourceFontPropertyEditor::GetValue() {
 void TZEPHSEResourceFontPropertyEditor::Draw(TCanvas* Canvas, const TRect& Bounds) {
   TZCLResourceFont* resource = GetResource();
   if (!resource) return;
-  // The cached font is the cache's: the canvas takes a copy of its values.
-  // The cached font is at the skin's DPI, which the desktop's zoom raises: the sample takes the
-  // font's own height, as at 100 %.
+  // The preview's text is in the font's typeface and the inspector's colour: the swatches show the
+  // font's colours. The cached font is at the skin's DPI, which the desktop's zoom raises: the
+  // text takes the font's own height, as at 100 %.
   if (TFont* font = resource->GetFont()) {
-    Canvas->GetFont()->Assign(font);
+    Canvas->GetFont()->SetName(font->GetName());
+    Canvas->GetFont()->SetStyle(font->GetStyle());
     Canvas->GetFont()->SetHeight(-std::min(std::abs(resource->GetHeight()), std::max(1, Bounds.Height() - 4)));
   }
-  DrawCellText(Canvas, Bounds, GetValue());
+  DrawResourcePreview(resource, Canvas, Bounds);
 }
 
 void TZEPHSEResourceFontPropertyEditor::Execute() {
@@ -214,16 +223,10 @@ String TZEPHSETexturePropertyEditor::GetValue() {
 }
 
 void TZEPHSETexturePropertyEditor::Draw(TCanvas* Canvas, const TRect&, const TRect& ContentBounds) {
-  TRect text = ContentBounds;
-  if (auto* texture = dynamic_cast<TZCLResourceTexture*>(GetObjectProp(Instance, PropInfo));
-      texture && !texture->IsEmpty()) {
-    TRect square(ContentBounds.Left, ContentBounds.Top, ContentBounds.Left + ContentBounds.Height(),
-                 ContentBounds.Bottom);
-    square.Inflate(-1, -1);
-    if (!square.IsEmpty()) texture->Draw(Canvas, square, 0);
-    text.Left += ContentBounds.Height() + 2;
-  }
-  DrawCellText(Canvas, text, GetValue());
+  if (auto* texture = dynamic_cast<TZCLResourceTexture*>(GetObjectProp(Instance, PropInfo)))
+    DrawResourcePreview(texture, Canvas, ContentBounds);
+  else
+    DrawCellText(Canvas, ContentBounds, GetValue());
 }
 
 void TZEPHSETexturePropertyEditor::EditTexture() {

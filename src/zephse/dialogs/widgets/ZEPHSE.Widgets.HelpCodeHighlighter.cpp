@@ -72,6 +72,10 @@ void TSynHelperHighlighter::UpdateColors() {
   EndUpdate();
 }
 
+bool TSynHelperHighlighter::IsIdentChar(Char C) const {
+  return C != u'/' && C != u'=' && C != u'?' && C != u'[' && C != u']';
+}
+
 void TSynHelperHighlighter::SetLine(const String& Line, Integer LineIndex) {
   FTokenKind = htkText;
   FTagName.clear();

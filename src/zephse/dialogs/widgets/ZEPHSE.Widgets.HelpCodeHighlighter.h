@@ -25,6 +25,8 @@ class TSynHelperHighlighter : public TSourceHighlighter {
   String GetLanguageName() const override { return u"HelperCodes"; }
   String GetFriendlyLanguageName() const override { return u"Helper Codes Highlighter"; }
   String GetSampleSource() const override { return u"[code=param data]text[/code]"; }
+  // A word runs up to the markup's own characters: "/", "=", "?", "[" and "]".
+  bool IsIdentChar(Char C) const override;
 
   void SetLine(const String& Line, Integer LineIndex) override;
   void Next() override;

@@ -382,6 +382,42 @@ TEST_F(ResourceEditorsTest, DefaultFlagsShowWhatDefaultMeans) {
   EXPECT_EQ(text(referring->GetColor(), u"AllowColoration"), u"True");
 }
 
+// The font and texture cells are the resources' own previews: the font's colour and a texture's
+// tint show as swatches, the text beside them in the inspector's colour.
+TEST_F(ResourceEditorsTest, FontAndTextureCellsShowTheResourcesSwatches) {
+  TTestSkinHolder* holder = Holder(u"Previewed");
+  holder->GetFont()->SetColor(0xFFFF00FF);
+  holder->GetTexture()->SetColor(0xFF00C000);
+  // Whether Color fills a square of Size pixels somewhere in the picture of Editor's cell.
+  auto swatch = [](TZCLPropertyEditor* Editor, TColor Color, Integer Size) {
+    auto* custom = dynamic_cast<IZCLPropertyEditorCustomDraw*>(Editor);
+    EXPECT_NE(custom, nullptr);
+    if (!custom) return false;
+    TOwned<TBitmap> cell(Create<TBitmap>(), &Free);
+    cell->SetSize(220, 22);
+    TCanvas* canvas = cell->GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, 220, 22));
+    canvas->GetFont()->SetColor(clBlack);
+    const TRect bounds(0, 0, 220, 22);
+    custom->Draw(canvas, bounds, bounds);
+    for (Integer top = 0; top + Size <= 22; ++top)
+      for (Integer left = 0; left + Size <= 220; ++left) {
+        bool filled = true;
+        for (Integer y = top; filled && y < top + Size; ++y)
+          for (Integer x = left; filled && x < left + Size; ++x) filled = canvas->GetPixel(x, y) == Color;
+        if (filled) return true;
+      }
+    return false;
+  };
+  auto font = EditorFor(holder, u"Font");
+  ASSERT_TRUE(font && font->InheritsFrom(TZEPHSEResourceFontPropertyEditor::StaticClass()));
+  EXPECT_TRUE(swatch(font.get(), TColor(0xFF00FF), 8)) << "no swatch of the font's colour";
+  auto texture = EditorFor(holder, u"Texture");
+  ASSERT_TRUE(texture && texture->InheritsFrom(TZEPHSETexturePropertyEditor::StaticClass()));
+  EXPECT_TRUE(swatch(texture.get(), TColor(0x00C000), 8)) << "no swatch of the texture's tint";
+}
+
 TEST_F(ResourceEditorsTest, TheResourceManagerEditsItemsThroughTheseEditors) {
   ColorItem(u"Skin.Accent", 0xFF336699);
   std::vector<String> tabs;
