@@ -642,13 +642,11 @@ void TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell(TObject*, TCanvas* Ca
       // The value's own preview: the skin's fonts and textures draw theirs; else a swatch, the
       // texture's first frame, or the font's preview in its face.
       const TRect square(r.Left, r.Top, r.Left + r.Height(), r.Bottom);
-      if (auto* skinFont = dynamic_cast<TZSEFont*>(resource)) {
-        skinFont->DrawPreview(Canvas, r);
-        Handled = true;
-        break;
-      }
-      if (auto* skinTexture = dynamic_cast<TZSETexture*>(resource)) {
-        skinTexture->DrawPreview(Canvas, r);
+      if (dynamic_cast<TZSEFont*>(resource) || dynamic_cast<TZSETexture*>(resource)) {
+        // Their swatches exclude themselves from the clip: the rows after this one get it back.
+        HRGN clip = ClipRegionSave(Canvas->GetHandle());
+        resource->DrawPreview(Canvas, r);
+        ClipRegionPop(Canvas->GetHandle(), clip);
         Handled = true;
         break;
       }

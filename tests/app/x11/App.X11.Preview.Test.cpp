@@ -707,7 +707,7 @@ TEST_P(PreviewOnX11, TheFormattedTemplateEditorPadsItsPreviewAndSelectsTheMarkup
     label->GetPlaceInfo()->SetAnchors({akLeft, akTop});
     label->GetPlaceInfo()->GetMargins()->SetValue(TRect(LabelLeft, LinkedTop, 0, 0));
     label->GetPlaceInfo()->GetSize()->SetValue(TSize(LabelWidth, LabelHeight));
-    label->SetTemplate(u"[B]Hello world[/B]");
+    label->SetTemplate(u"[B]Hello-world[/B]");
     label->SetParent(background);
     return true;
   }));
@@ -757,7 +757,7 @@ TEST_P(PreviewOnX11, TheFormattedTemplateEditorPadsItsPreviewAndSelectsTheMarkup
   Xdotool({"mousemove", std::to_string(wx), std::to_string(wy), "click", "--repeat", "2", "--delay", "80", "1"});
   Keys("ctrl+c");
   std::string selected;
-  EXPECT_TRUE(PollUntil([&] { return ReadClipboard(FDisplay, selected) && selected == "Hello world"; }, 10000))
+  EXPECT_TRUE(PollUntil([&] { return ReadClipboard(FDisplay, selected) && selected == "Hello-world"; }, 10000))
       << "the double click selects \"" << selected << "\"";
   if (HasFailure()) SavePpm(FScreen, "app-x11-formatted-template.ppm");
   Keys("Escape");

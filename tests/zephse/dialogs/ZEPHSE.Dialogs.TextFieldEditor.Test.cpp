@@ -195,10 +195,10 @@ TEST_F(TextFieldEditorTest, ADoubleClickSelectsTheMarkupsWord) {
         TDialogDriver::Key(VK_ESCAPE);
       },
   });
-  String text = u"[COLOR=red]Hello world[/COLOR]";
+  String text = u"[COLOR=red]Hello-world[/COLOR]";
   EXPECT_FALSE(TZEPHSETextFieldEditorDialog::Execute(Owner->GetHandle(), u"Template", text, true));
   EXPECT_TRUE(driver.Done());
-  EXPECT_EQ(selected, u"Hello world");
+  EXPECT_EQ(selected, u"Hello-world");
   EXPECT_EQ(stepped, 24);
 }
 

@@ -73,7 +73,8 @@ void TSynHelperHighlighter::UpdateColors() {
 }
 
 bool TSynHelperHighlighter::IsIdentChar(Char C) const {
-  return C != u'/' && C != u'=' && C != u'?' && C != u'[' && C != u']';
+  // Blanks and line ends always part words: a double click takes a word, not the line.
+  return C > u' ' && C != u'/' && C != u'=' && C != u'?' && C != u'[' && C != u']';
 }
 
 void TSynHelperHighlighter::SetLine(const String& Line, Integer LineIndex) {
