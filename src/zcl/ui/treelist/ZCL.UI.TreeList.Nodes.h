@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "rtl/RTL.Lists.h"
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.SubClass.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
@@ -17,12 +18,18 @@ inline constexpr Cardinal TreeListChangeChecked = 0x10;
 inline constexpr Cardinal TreeListChangeSort = 0x40;
 inline constexpr Cardinal TreeListChangeGroup = 0x80;
 
+// EListError "List index out of bounds (%d)", as the generic lists raise it.
+[[noreturn]] inline void TreeListIndexError(Integer Index) { TList::Error(u"List index out of bounds (%d)", Index); }
+
 // A plain list of pointers that owns nothing.
 template <class T>
 class TZCLTreeListPointerList {
  public:
   Integer GetCount() const { return static_cast<Integer>(FItems.size()); }
-  T* operator[](Integer Index) const { return FItems[size_t(Index)]; }
+  T* operator[](Integer Index) const {
+    if (Index < 0 || Index >= GetCount()) TreeListIndexError(Index);
+    return FItems[size_t(Index)];
+  }
   T* First() const { return FItems.empty() ? nullptr : FItems.front(); }
   T* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
   Integer Add(T* Item) {
