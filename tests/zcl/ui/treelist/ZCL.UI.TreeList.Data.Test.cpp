@@ -78,13 +78,20 @@ TEST(TreeListNodes, ChildrenOnDemandAreAskedForOnce) {
   EXPECT_FALSE(empty->HasChildren());
 }
 
+// A parent with two children, checks propagating both ways.
+struct TAutoCheckTree : TFakeTreeList {
+  TAutoCheckTree() {
+    AutoCheckParents = AutoCheckChildren = true;
+    Parent = Root->AddChild();
+    X = Parent->AddChild();
+    Y = Parent->AddChild();
+  }
+  TZCLTreeListNode *Parent, *X, *Y;
+};
+
 TEST(TreeListNodes, CheckStatesPropagate) {
-  TFakeTreeList tree;
-  tree.AutoCheckParents = true;
-  tree.AutoCheckChildren = true;
-  TZCLTreeListNode* parent = tree.Root->AddChild();
-  TZCLTreeListNode* x = parent->AddChild();
-  TZCLTreeListNode* y = parent->AddChild();
+  TAutoCheckTree tree;
+  TZCLTreeListNode *parent = tree.Parent, *x = tree.X, *y = tree.Y;
   TZCLTreeListNode* y1 = y->AddChild();
   x->SetChecked(true);
   EXPECT_EQ(parent->GetCheckState(), cbGrayed);
@@ -118,15 +125,11 @@ TEST(TreeListNodes, AnAttachedChildTakesTheParentsShownCheckState) {
   } cases[] = {{true, cbChecked}, {false, cbUnchecked}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Checked);
-    TFakeTreeList tree;
-    tree.AutoCheckParents = true;
-    tree.AutoCheckChildren = true;
-    TZCLTreeListNode* parent = tree.Root->AddChild();
-    TZCLTreeListNode* x = parent->AddChild();
-    TZCLTreeListNode* y = parent->AddChild();
+    TAutoCheckTree tree;
+    TZCLTreeListNode* parent = tree.Parent;
     parent->SetChecked(!c.Checked);  // the own mark differs from what the children give
-    x->SetChecked(c.Checked);
-    y->SetChecked(c.Checked);
+    tree.X->SetChecked(c.Checked);
+    tree.Y->SetChecked(c.Checked);
     ASSERT_EQ(parent->GetCheckState(), c.Expected);
     TZCLTreeListNode* late = tree.Root->AddChild();
     late->SetParent(parent);
