@@ -102,6 +102,8 @@ TEXTS = {
     ("Actions", "Tabs.ScrollDown"): "Previous Tabs",
     ("Actions", "Tabs.ScrollUp"): "Next Tabs",
     ("Actions", "Visuals.VisualMenu"): "Visualization Menu",
+    # Read by the common dialog texts' own reader, which the patterns above do not see.
+    ("CommonDialogs", "QuickAccess"): "Quick access",
     ("DSPDialog", "lbPreamp"): "Preamp",
     ("OptionsFrameLang", "Caption"): "Language",
     ("OptionsFrameLang", "L2"): "Main languages",

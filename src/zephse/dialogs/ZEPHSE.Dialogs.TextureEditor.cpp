@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "rtl/RTL.Format.h"
@@ -652,19 +653,26 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
     return;
   }
   // Every sibling whose base name (ignoring case) and extension match and whose suffix parses.
+  // Names that differ only in case are different files here: of several for one density, the one
+  // spelt as the chosen file wins, else the first by name, so another texture's never replaces it.
   const String ext = zcExtractFileExt(FileName);
   const String baseName = zcExtractFileName(base);
-  std::vector<std::pair<Integer, String>> files;
+  std::map<Integer, std::pair<bool, String>> byDPI;  // dpi -> (spelt otherwise, name)
   zcEnumFiles(zcExtractFilePath(FileName), String(), zcfkFiles, [&](TZCLFindFileInfo* Info) {
     String otherBase;
     Integer otherDPI = 0;
     const String name = Info->GetFullFileName();
-    if (!SameText(zcExtractFileExt(name), ext) || !ParseScaledFileName(name, otherBase, otherDPI)) return;
-    if (!SameText(zcExtractFileName(otherBase), baseName)) return;
+    const String otherExt = zcExtractFileExt(name);
+    if (!SameText(otherExt, ext) || !ParseScaledFileName(name, otherBase, otherDPI)) return;
+    const String otherName = zcExtractFileName(otherBase);
+    if (!SameText(otherName, baseName)) return;
     if (otherDPI < ZCLSkinImageSetMinDPI || otherDPI > ZCLSkinImageSetMaxDPI) return;
-    files.emplace_back(otherDPI, name);
+    const std::pair<bool, String> candidate(otherName != baseName || otherExt != ext, name);
+    auto [slot, added] = byDPI.emplace(otherDPI, candidate);
+    if (!added && candidate < slot->second) slot->second = candidate;
   }, false);
-  std::sort(files.begin(), files.end());
+  std::vector<std::pair<Integer, String>> files;
+  for (const auto& [fileDPI, file] : byDPI) files.emplace_back(fileDPI, file.second);
   // All of them are read first: one that does not load leaves the set as it was.
   std::vector<std::unique_ptr<TMemoryStream>> data;
   for (const auto& file : files) {

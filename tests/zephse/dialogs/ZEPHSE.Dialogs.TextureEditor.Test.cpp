@@ -162,6 +162,39 @@ TEST_F(TextureEditorTest, ExportAllWritesOnePngPerDpiAndImportAllReadsThemBackUn
   }
 }
 
+// Names that differ only in case are two files of two textures: of the files for one density the
+// one spelt as the chosen file is taken, else the first by name; none replaces another's image.
+TEST_F(TextureEditorTest, ImportAllTakesOneFilePerDpiPreferringTheChosenSpelling) {
+  const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir())) + u"two textures/";
+  ASSERT_TRUE(zcMakePath(folder));
+  // The widths tell the files apart.
+  const struct {
+    const char16_t* Name;
+    Integer Width;
+  } files[] = {{u"Button@1.00x.png", 4}, {u"Button@2.00x.png", 8}, {u"button@2.00x.png", 10},
+               {u"BUTTON@1.50x.png", 5}, {u"button@1.50x.png", 7}};
+  for (const auto& f : files) {
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+    MakeFrames(image.Get(), 1, f.Width, 3);
+    image->SaveToFile(folder + f.Name, TZCLImageFormatPNG::Class());
+  }
+  const struct {
+    const char16_t* Chosen;
+    Integer Widths[3];  // at 96, 144 and 192 dpi
+  } cases[] = {{u"Button@1.00x.png", {4, 5, 8}},  // 144: neither is spelt so, the first by name
+               {u"button@2.00x.png", {4, 7, 10}},
+               {u"BUTTON@1.50x.png", {4, 5, 8}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Chosen));
+    TObjectHolder<TZCLSkinImageSet> target(Create<TZCLSkinImageSet>());
+    Answers = {folder + c.Chosen};
+    TDialogDriver importing({[](TCustomForm*) { CtrlAlt(u'O'); }, [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
+    EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(target.Get()));
+    ASSERT_EQ(target->GetCount(), 3);
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(target->GetItem(i)->GetWidth(), c.Widths[i]) << i;
+  }
+}
+
 TEST_F(TextureEditorTest, ANameWithAnXBeforeItsAtLoadsAsOneImageWithSquareFrames) {
   const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir()));
   TZCLSkinImage* strip = Create<TZCLSkinImage>();

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr const char16_t* ShellLogTag = u"Shell";
-constexpr const char16_t* QuickAccessCaption = u"Quick access";
 
 // "/" stays as it is: it is the root, not a trailing delimiter.
 String StripDelimiter(const String& Path) {
@@ -225,7 +224,7 @@ void TZCLShellTreeViewSubClass::DoGetNodeChildren(TZCLTreeListNode* Node) {
 
 void TZCLShellTreeViewSubClass::PopulateRoot(TZCLTreeListNode* Node) {
   if (FShellOptionsView->GetShowFavorites()) {
-    FQuickAccess = Node->AddChild({String(QuickAccessCaption)});
+    FQuickAccess = Node->AddChild({TZCLDialogsStrs::QuickAccessCaption});
     FQuickAccess->SetImageIndex(FImages->GetImageIndex());
     FQuickAccess->SetHasChildrenFlag(true);
     FQuickAccess->SetExpanded(FQuickAccessExpanded);

@@ -52,6 +52,7 @@ void TZCLDialogsStrs::SetDefaults() {
   BrowseFolderCaption = u"Browse Folder";
   NewFolderCaption = u"New folder";
   IncludeSubFoldersCaption = u"Include sub-folders";
+  QuickAccessCaption = u"Quick access";
   const char16_t* buttons[12] = {u"&Yes",    u"&No",  u"OK",         u"Cancel",      u"&Abort", u"&Retry",
                                  u"&Ignore", u"&All", u"N&o to All", u"Yes to &All", u"&Help",  u"&Close"};
   for (int i = 0; i < 12; ++i) ButtonCaptions[i] = buttons[i];
@@ -79,6 +80,7 @@ void TZCLDialogsStrs::Localize(TZCLIniFile* Lang) {
   read(u"L2", IncludeSubFoldersCaption);
   read(u"B3", NewFolderCaption);
   read(u"B4", ApplyCaption);
+  read(u"QuickAccess", QuickAccessCaption);
   // "|"-separated lists: empty or missing parts keep the defaults.
   auto parts = [&](const char16_t* Key, String* Texts, int Count) {
     const String list = Lang->ReadString(CommonDialogsSection, Key, String());

@@ -38,6 +38,7 @@ class TZCLDialogsStrs {
   static inline String BrowseFolderCaption;
   static inline String NewFolderCaption;
   static inline String IncludeSubFoldersCaption;
+  static inline String QuickAccessCaption;  // the shell folder tree's node of the user's folders
   static inline String ButtonCaptions[12];  // by TZCLDialogButton
   static inline String MessageCaptions[5];  // by TZCLDialogIconKind
   static inline String FolderMenuCaptions[3];  // the shell folder tree's menu: open, file manager, trash

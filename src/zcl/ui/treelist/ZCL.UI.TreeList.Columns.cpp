@@ -189,6 +189,10 @@ void TZCLTreeListColumn::Assign(TPersistent* Source) {
   ReportChange(ChangeStruct);
 }
 
+// ---- sort-by list ----------------------------------------------------------------------------
+
+void TZCLTreeListSortByList::Removed(TZCLTreeListColumn* Column) { Column->SortDirection = sdDefault; }
+
 // ---- columns --------------------------------------------------------------------------------
 
 TZCLTreeListColumns::TZCLTreeListColumns(IZCLTreeList* ATreeList)
@@ -263,7 +267,7 @@ void TZCLTreeListColumns::Update(TCollectionItem* Item) {
 }
 
 void TZCLTreeListColumns::SaveToStream(TStream* Stream) const {
-  TZCLTreeListColumnList* sortBy = FTreeList->GetSortByList();
+  const TZCLTreeListSortByList* sortBy = FTreeList->GetSortByList();
   for (Integer i = 0; i < GetCount(); ++i) {
     TZCLTreeListColumn* column = (*this)[i];
     const Integer sortIndex = sortBy->IndexOf(column);
@@ -283,7 +287,7 @@ void TZCLTreeListColumns::SaveToStream(TStream* Stream) const {
 
 void TZCLTreeListColumns::LoadFromStream(TStream* Stream) {
   TTreeListUpdate update(FTreeList);
-  TZCLTreeListColumnList* sortBy = FTreeList->GetSortByList();
+  TZCLTreeListSortByList* sortBy = FTreeList->GetSortByList();
   sortBy->Clear();
   const Integer count = GetCount();
   std::vector<TZCLTreeListColumn*> display(size_t(count), nullptr), sorting(size_t(count), nullptr);

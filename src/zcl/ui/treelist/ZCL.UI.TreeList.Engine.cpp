@@ -268,7 +268,6 @@ void TZCLTreeListSubClass::SortByColumnClick(TZCLTreeListColumn* Column, bool Re
 }
 
 void TZCLTreeListSubClass::ResetSortingParams() {
-  for (TZCLTreeListColumn* column : FSortBy) column->SortDirection = sdDefault;
   FSortBy.Clear();
 }
 

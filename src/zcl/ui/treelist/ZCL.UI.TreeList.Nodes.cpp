@@ -132,7 +132,8 @@ void TZCLTreeListNode::SetParent(TZCLTreeListNode* Value) {
   if (FParent && FParent->FChildren) FParent->FChildren->Remove(this);
   if (Value) {
     FParent = Value;
-    if (FTreeList->GetAutoCheckChildren()) FChecked = Value->FChecked;
+    // The parent's state as shown: with AutoCheckParents, the one its children give it.
+    if (FTreeList->GetAutoCheckChildren()) FChecked = Value->GetChecked();
     if (!Value->FChildren) Value->FChildren = new TZCLTreeListNodeList();
     Value->FChildren->Add(this);
   }
@@ -167,6 +168,7 @@ Integer TZCLTreeListNode::GetChildrenCount() {
 
 TZCLTreeListNode* TZCLTreeListNode::GetChild(Integer Index) {
   CheckChildrenLoaded();
+  if (!FChildren) TreeListIndexError(Index);
   return (*FChildren)[Index];
 }
 

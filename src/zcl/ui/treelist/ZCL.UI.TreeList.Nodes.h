@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "rtl/RTL.Lists.h"
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.SubClass.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
@@ -17,12 +18,19 @@ inline constexpr Cardinal TreeListChangeChecked = 0x10;
 inline constexpr Cardinal TreeListChangeSort = 0x40;
 inline constexpr Cardinal TreeListChangeGroup = 0x80;
 
+// EListError "List index out of bounds (%d)", as the generic lists raise it.
+[[noreturn]] inline void TreeListIndexError(Integer Index) { TList::Error(u"List index out of bounds (%d)", Index); }
+
 // A plain list of pointers that owns nothing.
 template <class T>
 class TZCLTreeListPointerList {
  public:
+  virtual ~TZCLTreeListPointerList() = default;
   Integer GetCount() const { return static_cast<Integer>(FItems.size()); }
-  T* operator[](Integer Index) const { return FItems[size_t(Index)]; }
+  T* operator[](Integer Index) const {
+    if (Index < 0 || Index >= GetCount()) TreeListIndexError(Index);
+    return FItems[size_t(Index)];
+  }
   T* First() const { return FItems.empty() ? nullptr : FItems.front(); }
   T* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
   Integer Add(T* Item) {
@@ -30,7 +38,11 @@ class TZCLTreeListPointerList {
     return GetCount() - 1;
   }
   void Insert(Integer Index, T* Item) { FItems.insert(FItems.begin() + Index, Item); }
-  void Delete(Integer Index) { FItems.erase(FItems.begin() + Index); }
+  void Delete(Integer Index) {
+    T* item = (*this)[Index];
+    FItems.erase(FItems.begin() + Index);
+    Removed(item);
+  }
   Integer IndexOf(const T* Item) const {
     for (size_t i = 0; i < FItems.size(); ++i)
       if (FItems[i] == Item) return Integer(i);
@@ -43,22 +55,36 @@ class TZCLTreeListPointerList {
     return index;
   }
   void Move(Integer From, Integer To) {
-    T* item = FItems[size_t(From)];
-    Delete(From);
+    T* item = (*this)[From];
+    FItems.erase(FItems.begin() + From);
     Insert(To, item);
   }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    std::vector<T*> items;
+    items.swap(FItems);
+    for (T* item : items) Removed(item);
+  }
   void SetCapacity(Integer Value) { FItems.reserve(size_t(Value)); }
   std::vector<T*>& Items() { return FItems; }
   const std::vector<T*>& Items() const { return FItems; }
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
 
+ protected:
+  // An item left the list (deleted, removed or cleared; not moved).
+  virtual void Removed(T*) {}
+
  private:
   std::vector<T*> FItems;
 };
 
 using TZCLTreeListColumnList = TZCLTreeListPointerList<TZCLTreeListColumn>;
+
+// The columns the rows are sorted by, first to last: a column that leaves it is no longer sorted.
+class TZCLTreeListSortByList : public TZCLTreeListColumnList {
+ protected:
+  void Removed(TZCLTreeListColumn* Column) override;
+};
 
 class TZCLTreeListNodeList : public TZCLTreeListPointerList<TZCLTreeListNode> {
  public:
@@ -88,7 +114,7 @@ struct IZCLTreeList : virtual IInterface {
   virtual TZCLTreeListColumnList* GetGroupByList() = 0;
   virtual TPersistent* GetObject() = 0;
   virtual TZCLTreeListNode* GetRootNode() = 0;
-  virtual TZCLTreeListColumnList* GetSortByList() = 0;
+  virtual TZCLTreeListSortByList* GetSortByList() = 0;
   virtual bool QueryChildInterface(TObject* Object, const TGUID& IID, void** Intf) = 0;
   virtual void GroupRemoving(TZCLTreeListGroup* Group) = 0;
   // The column is about to be freed: nothing of the list may refer to it afterwards.

@@ -33,7 +33,7 @@ class TZCLTreeListSorter : public TZCLUnknownObject {
   void ApplyGroupOrder();
   void SortNodes(TZCLTreeListNodeList* List);
 
-  TZCLTreeListColumnList* GetSortByList() const { return FSubClass->GetSortByList(); }
+  TZCLTreeListSortByList* GetSortByList() const { return FSubClass->GetSortByList(); }
   TZCLTreeListColumnList* GetGroupByList() const { return FSubClass->GetGroupByList(); }
 
  protected:

@@ -132,7 +132,7 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   TZCLTreeListColumnList* GetGroupByList() override { return &FGroupBy; }
   TPersistent* GetObject() override { return nullptr; }
   TZCLTreeListNode* GetRootNode() override { return FRoot; }
-  TZCLTreeListColumnList* GetSortByList() override { return &FSortBy; }
+  TZCLTreeListSortByList* GetSortByList() override { return &FSortBy; }
   // The interface of the object's row cell; false when the object has no row.
   bool QueryChildInterface(TObject* Object, const TGUID& IID, void** Obj) override;
   void GroupRemoving(TZCLTreeListGroup* Group) override;
@@ -350,7 +350,8 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   TZCLTreeListGetNodeClassEvent FOnGetNodeClass;
   TZCLTreeListColumns* FColumns = nullptr;
   TZCLTreeListGroups* FGroups = nullptr;
-  TZCLTreeListColumnList FGroupBy, FSortBy;
+  TZCLTreeListColumnList FGroupBy;
+  TZCLTreeListSortByList FSortBy;
   TZCLIncrementalSearch* FIncSearch = nullptr;
   TZCLTreeListOptionsBehavior* FOptionsBehavior = nullptr;
   TZCLTreeListOptionsCustomizing* FOptionsCustomizing = nullptr;

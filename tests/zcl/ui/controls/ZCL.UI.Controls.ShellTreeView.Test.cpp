@@ -365,4 +365,22 @@ TEST_F(ShellTreeViewTest, FavouritesListTheHomeAndUserFoldersAndRememberTheirSta
   EXPECT_FALSE(ini->ExistsKey(u"Form", u"Tree.QuickAccessExpanded"));
 }
 
+// The favourites node is named in the user's language, and in English without one.
+TEST_F(ShellTreeViewTest, TheFavouritesNodeTakesItsCaptionFromTheLanguageFile) {
+  struct TRestore {
+    ~TRestore() { TZCLDialogsStrs::SetDefaults(); }
+  } restore;
+  TOwned<TZCLIniFile> lang(TZCLIniFile::CreateInMemory());
+  lang->WriteString(u"CommonDialogs", u"QuickAccess", u"Schnellzugriff");
+  TZCLDialogsStrs::Localize(lang.get());
+  Tree->GetOptionsView()->SetShowFavorites(true);
+  ASSERT_NE(Tree->GetShellSubClass()->GetQuickAccessNode(), nullptr);
+  EXPECT_EQ(Tree->GetShellSubClass()->GetQuickAccessNode()->GetValue(0), u"Schnellzugriff");
+  TOwned<TZCLIniFile> english(TZCLIniFile::CreateInMemory());
+  TZCLDialogsStrs::Localize(english.get());
+  Tree->GetOptionsView()->SetShowFavorites(false);
+  Tree->GetOptionsView()->SetShowFavorites(true);
+  EXPECT_EQ(Tree->GetShellSubClass()->GetQuickAccessNode()->GetValue(0), u"Quick access");
+}
+
 }  // namespace

@@ -41,7 +41,7 @@ class TFakeTreeList : public TZCLUnknownObject, public IZCLTreeList {
   TZCLTreeListColumnList* GetGroupByList() override { return &GroupBy; }
   TPersistent* GetObject() override { return nullptr; }
   TZCLTreeListNode* GetRootNode() override { return Root; }
-  TZCLTreeListColumnList* GetSortByList() override { return &SortBy; }
+  TZCLTreeListSortByList* GetSortByList() override { return &SortBy; }
   bool QueryChildInterface(TObject*, const TGUID&, void**) override { return false; }
   void GroupRemoving(TZCLTreeListGroup*) override {}
   void ColumnRemoving(TZCLTreeListColumn* Column) override {
@@ -62,7 +62,8 @@ class TFakeTreeList : public TZCLUnknownObject, public IZCLTreeList {
 
   TZCLTreeListNode* Root;
   TZCLTreeListNodeList Visible;
-  TZCLTreeListColumnList GroupBy, SortBy;
+  TZCLTreeListColumnList GroupBy;
+  TZCLTreeListSortByList SortBy;
   std::vector<Cardinal> Reports;
   std::vector<TZCLTreeListNode*> CheckedEvents;
   std::vector<Integer> ValueChanges;

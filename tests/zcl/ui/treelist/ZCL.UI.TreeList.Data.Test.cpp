@@ -78,13 +78,20 @@ TEST(TreeListNodes, ChildrenOnDemandAreAskedForOnce) {
   EXPECT_FALSE(empty->HasChildren());
 }
 
+// A parent with two children, checks propagating both ways.
+struct TAutoCheckTree : TFakeTreeList {
+  TAutoCheckTree() {
+    AutoCheckParents = AutoCheckChildren = true;
+    Parent = Root->AddChild();
+    X = Parent->AddChild();
+    Y = Parent->AddChild();
+  }
+  TZCLTreeListNode *Parent, *X, *Y;
+};
+
 TEST(TreeListNodes, CheckStatesPropagate) {
-  TFakeTreeList tree;
-  tree.AutoCheckParents = true;
-  tree.AutoCheckChildren = true;
-  TZCLTreeListNode* parent = tree.Root->AddChild();
-  TZCLTreeListNode* x = parent->AddChild();
-  TZCLTreeListNode* y = parent->AddChild();
+  TAutoCheckTree tree;
+  TZCLTreeListNode *parent = tree.Parent, *x = tree.X, *y = tree.Y;
   TZCLTreeListNode* y1 = y->AddChild();
   x->SetChecked(true);
   EXPECT_EQ(parent->GetCheckState(), cbGrayed);
@@ -107,6 +114,51 @@ TEST(TreeListNodes, CheckStatesPropagate) {
   parent->SetChildrenCheckState(cbUnchecked);
   EXPECT_TRUE(x->GetChecked());
   EXPECT_FALSE(y->GetChecked());
+}
+
+// A parent whose children are all checked shows checked whatever its own mark: a child attached
+// to it takes that shown state, so the parent stays checked rather than turning grayed.
+TEST(TreeListNodes, AnAttachedChildTakesTheParentsShownCheckState) {
+  const struct {
+    bool Checked;
+    TCheckBoxState Expected;
+  } cases[] = {{true, cbChecked}, {false, cbUnchecked}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Checked);
+    TAutoCheckTree tree;
+    TZCLTreeListNode* parent = tree.Parent;
+    parent->SetChecked(!c.Checked);  // the own mark differs from what the children give
+    tree.X->SetChecked(c.Checked);
+    tree.Y->SetChecked(c.Checked);
+    ASSERT_EQ(parent->GetCheckState(), c.Expected);
+    TZCLTreeListNode* late = tree.Root->AddChild();
+    late->SetParent(parent);
+    EXPECT_EQ(late->GetChecked(), c.Checked);
+    EXPECT_EQ(parent->GetCheckState(), c.Expected);
+    EXPECT_EQ(parent->AddChild()->GetChecked(), c.Checked);
+    EXPECT_EQ(parent->GetCheckState(), c.Expected);
+  }
+}
+
+// Children[index] outside the children, also of a node without any, raises the list index error.
+TEST(TreeListNodes, AChildOutsideTheChildrenRaisesTheListIndexError) {
+  TFakeTreeList tree;
+  TZCLTreeListNode* leaf = tree.Root->AddChild();
+  TZCLTreeListNode* parent = tree.Root->AddChild();
+  parent->AddChild();
+  const struct {
+    TZCLTreeListNode* Node;
+    Integer Index;
+  } cases[] = {{leaf, 0}, {parent, 1}, {parent, -1}, {tree.Root, 2}};
+  for (const auto& c : cases) {
+    try {
+      c.Node->GetChild(c.Index);
+      ADD_FAILURE() << c.Index;
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.GetMessage(), Format(u"List index out of bounds (%d)", {c.Index}));
+    }
+  }
+  EXPECT_EQ(parent->GetChild(0)->GetParent(), parent);
 }
 
 TEST(TreeListNodes, ExpandSelectAndStructureReports) {

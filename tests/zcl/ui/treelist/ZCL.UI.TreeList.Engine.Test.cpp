@@ -254,6 +254,38 @@ TEST_F(TreeListEngineTest, LayoutLoadedWithSortingDisabledKeepsWidthsButNoSortin
   }
 }
 
+// A column that leaves the sort list, however it leaves it, shows and sorts unsorted again: a
+// layout stored while another column sorted the rows takes the old column's mark away.
+TEST_F(TreeListEngineTest, AColumnThatLeavesTheSortListIsUnsortedAgain) {
+  TZCLTreeListColumn* a = Tree->GetColumns()->Add(u"A");
+  TZCLTreeListColumn* b = Tree->GetColumns()->Add(u"B");
+  AddRows({{u"x", u"2"}, {u"y", u"1"}, {u"z", u"3"}});
+  Tree->SortBy(b, sdAscending, true);
+  TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+  Tree->ConfigSave(ini.get(), u"Form", u"List");
+
+  Tree->SortBy(a, sdDescending, true);
+  ASSERT_EQ(b->SortDirection, sdDefault);
+  Tree->ConfigLoad(ini.get(), u"Form", u"List");
+  ASSERT_EQ(Tree->GetSortByList()->GetCount(), 1);
+  EXPECT_EQ(Tree->GetSortByList()->First(), b);
+  EXPECT_EQ(a->SortDirection, sdDefault);
+  EXPECT_EQ(b->SortDirection, sdAscending);
+  EXPECT_EQ(Column(1), (std::vector<String>{u"1", u"2", u"3"}));
+
+  Tree->GetOptionsBehavior()->SetSortingMode(tlsmMulti);
+  Tree->SortBy(a, sdDescending, false);
+  Tree->GetSortByList()->Remove(a);
+  EXPECT_EQ(a->SortDirection, sdDefault);
+  EXPECT_EQ(b->SortDirection, sdAscending);
+  Tree->SortBy(a, sdDescending, false);
+  Tree->GetSortByList()->Move(1, 0);  // a reordering keeps both
+  EXPECT_EQ(a->SortDirection, sdDescending);
+  Tree->GetSortByList()->Clear();
+  EXPECT_EQ(a->SortDirection, sdDefault);
+  EXPECT_EQ(b->SortDirection, sdDefault);
+}
+
 // Dropping a selection while focusing clears the focus on the way (SelectNone): that inner call must
 // not count as a change of the focused object.
 TEST_F(TreeListEngineTest, FocusingIsNotReenteredFromDroppingTheSelection) {
