@@ -19,6 +19,7 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
@@ -198,6 +199,32 @@ TEST_F(ShippedLanguageTest, KeysChosenAtRunTimeHaveTheirTexts) {
       {u"ZEPH", u"N141"}, {u"ZEPH", u"N142"}, {u"ZEPH", u"N143"}, {u"OptionsFrameLang", u"Caption"}};
   for (const auto& [section, key] : keys)
     EXPECT_NE(LangGet(section, key, String()), u"") << StringToUTF8(section) << " " << StringToUTF8(key);
+}
+
+// The common dialogs' texts are read by a reader of their own: English carries each of their keys
+// with the built-in text, so loading it changes no caption of a button, a message box or a menu.
+TEST_F(ShippedLanguageTest, EnglishGivesTheCommonDialogsTheirBuiltInTexts) {
+  auto texts = [] {
+    std::vector<String> all = {TZCLDialogsStrs::ApplyCaption, TZCLDialogsStrs::BrowseFolderCaption,
+                               TZCLDialogsStrs::NewFolderCaption, TZCLDialogsStrs::IncludeSubFoldersCaption,
+                               TZCLDialogsStrs::QuickAccessCaption, zcSizeUnitBytes, zcSizeUnitKB, zcSizeUnitMB,
+                               zcSizeUnitGB};
+    all.insert(all.end(), std::begin(TZCLDialogsStrs::ButtonCaptions), std::end(TZCLDialogsStrs::ButtonCaptions));
+    all.insert(all.end(), std::begin(TZCLDialogsStrs::MessageCaptions), std::end(TZCLDialogsStrs::MessageCaptions));
+    all.insert(all.end(), std::begin(TZCLDialogsStrs::FolderMenuCaptions),
+               std::end(TZCLDialogsStrs::FolderMenuCaptions));
+    return all;
+  };
+  TZCLDialogsStrs::SetDefaults();
+  const std::vector<String> builtIn = texts();
+  TObjectHolder<TZCLIniFile> english(TZCLIniFile::CreateInMemory());
+  english->LoadFromFile(UTF8ToString(FixturePath("../Langs/")) + u"English.lng");
+  for (const Char* key : {u"L1", u"L2", u"B3", u"B4", u"QuickAccess", u"BS", u"MsgBoxCaptions", u"FolderMenu",
+                          u"SizePrefixes"})
+    EXPECT_TRUE(english->ExistsKey(u"CommonDialogs", key)) << StringToUTF8(key);
+  TZCLDialogsStrs::Localize(english.Get());
+  EXPECT_EQ(texts(), builtIn);
+  TZCLDialogsStrs::Localize();
 }
 
 // Every message the program asks for by number has its English text in the file: prompts, tab
