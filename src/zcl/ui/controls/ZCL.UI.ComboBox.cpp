@@ -234,10 +234,11 @@ void TZCLCustomComboBoxDropDown::ListMouseDown(TObject*, TMouseButton, TShiftSta
   FHitObject = FList->ObjectAtPos(X, Y);
 }
 
-void TZCLCustomComboBoxDropDown::ListMouseUp(TObject*, TMouseButton Button, TShiftState, Integer X, Integer Y) {
+void TZCLCustomComboBoxDropDown::ListMouseUp(TObject*, TMouseButton, TShiftState, Integer X, Integer Y) {
+  // Any button: a press of any of them focuses the row, and its release picks it.
   TObject* pressed = FHitObject;
   FHitObject = nullptr;
-  if (Button == TMouseButton::Left && pressed && FList->ObjectAtPos(X, Y) == pressed) ClickAtObject(FList->GetHitTest());
+  if (pressed && FList->ObjectAtPos(X, Y) == pressed) ClickAtObject(FList->GetHitTest());
 }
 
 Integer TZCLCustomComboBoxDropDown::CalculateHeight() {

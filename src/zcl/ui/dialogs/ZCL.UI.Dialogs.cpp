@@ -820,6 +820,7 @@ void TZCLCustomLanguageDialog::AfterConstruction() {
   SetCaption(u"Select Language");
   SetPosition(poScreenCenter);
   SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons{});  // no system buttons: the choice is made with OK
   SetStayOnTop(true);
   SetDoubleBuffered(true);
   SetClientWidth(ScaleByDPI(220, dpi));

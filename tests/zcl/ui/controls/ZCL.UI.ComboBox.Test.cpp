@@ -219,6 +219,24 @@ TEST_F(ComboBoxTest, ClickingARowSelectsAndClosesAndTheFilterNarrowsTheRows) {
   EXPECT_EQ(FocusedItem(list), 2);
 }
 
+// The row a press focuses is picked on the release of whichever button pressed it.
+TEST_F(ComboBoxTest, ARightOrMiddleClickOnARowPicksItToo) {
+  for (const char16_t* s : {u"Apple", u"Banana", u"Cherry"}) Box->GetItems()->Add(s);
+  Show();
+  Integer row = 0;
+  for (TMouseButton button : {TMouseButton::Right, TMouseButton::Middle}) {
+    Headless::Advance(250);
+    auto* window = Open();
+    ASSERT_NE(window, nullptr);
+    TZCLTreeList* list = window->GetList();
+    const TRect r = RowRect(list, ++row);
+    Headless::Click(list->ClientToScreen(TPoint(r.Left + 5, r.Top + 3)), button);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Box->GetItemIndex(), row);
+    EXPECT_FALSE(Box->GetDroppedDown());
+  }
+}
+
 // Group rows come from the item's group name, never take the focus and vanish with their items
 // under the filter; the list handed to the preparer is the one that opens.
 TEST_F(ComboBoxTest, OpenListGroupsItemsAndIsHandedToThePreparer) {

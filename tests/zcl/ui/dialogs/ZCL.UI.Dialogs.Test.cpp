@@ -666,6 +666,9 @@ TEST_F(LanguageDialogTest, ListsLanguagesByNameAndPreselects) {
   EXPECT_EQ(dialog->SelectedFileName(), u"a.lng");
   dialog->SelectLanguage(1049);  // no Russian: English
   EXPECT_EQ(dialog->SelectedFileName(), u"b.lng");
+  // A dialog border without system buttons: the choice is made with OK.
+  EXPECT_EQ(dialog->GetBorderStyle(), bsDialog);
+  EXPECT_TRUE(dialog->GetBorderIcons().Empty());
 }
 
 TEST_F(LanguageDialogTest, WithoutEnglishTheFirstIsChosenAndExecuteLoadsIt) {
