@@ -1,8 +1,9 @@
 // The 4096-point spectrum transform against FFTW's single-precision in-place transform of the
-// same size and sign, planned the same way. Ours runs on FFTW's plans, so the row shows what the
-// wrapper costs around them (the goal: within a tenth). A direct O(N^2) transform was the peer
-// before; it compared an algorithm with a slower one, not the work with a library's. Both sides
-// copy the same samples in and transform them in place; the outputs are compared first.
+// same size and sign. Ours runs its own radix-2 stages, each product's components in double, so
+// that every build gives the same spectrum to the bit; FFTW's measured plan runs vector code of
+// higher radix. The row shows what that arithmetic costs against a library built for speed: it
+// has no goal. Both sides copy the same samples in and transform them in place; the outputs are
+// compared first (they differ only in rounding).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -31,7 +32,7 @@ const std::vector<float>& Samples() {
 // FFTW's transform of the samples, the reference both sides are checked against.
 struct TFftw {
   fftwf_complex* Data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * N));
-  // Backward is the e^{+i} sign, the same as ours; planned in place on an aligned array, as ours is.
+  // Backward is the e^{+i} sign, the same as ours; planned in place on an aligned array.
   fftwf_plan Plan = fftwf_plan_dft_1d(N, Data, Data, FFTW_BACKWARD, FFTW_MEASURE);
   TFftw(const TFftw&) = delete;
   TFftw() = default;
@@ -83,7 +84,7 @@ void BM_Fft4096_Fftw(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_Fft4096_Fftw)->Unit(benchmark::kMicrosecond);
-ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Fftw", 0.9);
+ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Fftw", 0.0);
 
 }  // namespace
 

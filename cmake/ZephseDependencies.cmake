@@ -24,8 +24,6 @@ find_package(X11 REQUIRED)
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
-# The visualizer's spectrum transform runs on FFTW's single-precision plans (opened at run time).
-pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 # The peer tag library, read side by side with ours by a test program and a benchmark only.
 pkg_check_modules(TAGLIB IMPORTED_TARGET taglib)
 # The peer playlist parser, likewise for a test program and a benchmark only.

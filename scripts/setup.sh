@@ -15,7 +15,7 @@ packages=(
   libcairo2-dev libpixman-1-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libcurl4-openssl-dev libsdl2-dev libsoxr-dev libsoxr0 libssl-dev libdbus-1-dev dbus-daemon libcanberra0
   fonts-dejavu-core
-  libxml2-dev libxml2-utils libpugixml-dev libmuparser-dev liblua5.4-dev libpango1.0-dev libfftw3-dev
+  libxml2-dev libxml2-utils libpugixml-dev libmuparser-dev liblua5.4-dev libpango1.0-dev
   python3 unzip zip
   sox lame python3-mutagen libtag1-dev libtotem-plparser-dev libogg-dev flac vorbis-tools opus-tools ffmpeg
 )
@@ -27,7 +27,7 @@ for arg in "$@"; do
     --fuzz) packages+=(clang libclang-rt-14-dev llvm-14 lld) ;;
     # The display tests drive and inspect windows: xdotool, xwd (x11-apps), xprop (x11-utils).
     --x11) packages+=(xvfb x11-apps x11-utils xdotool openbox) ;;
-    --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev libxtst-dev libopencv-imgproc-dev) ;;
+    --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev libxtst-dev libopencv-imgproc-dev libfftw3-dev) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done

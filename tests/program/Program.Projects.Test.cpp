@@ -38,7 +38,10 @@
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.ScrollBar.h"
+#include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "zse/engine/ZSE.Animations.h"
+#include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -609,6 +612,57 @@ TEST_F(ProjectsTest, AnOlderBottomSpectrumsCutPictureIsANewImage) {
   TZCLPixel32 top{};
   bars->GetPixel(0, 0, top);
   EXPECT_EQ(top.B, 5) << "the cut rows upside down";
+}
+
+// An older skin gains the lyrics window as it opens: its title bar's buttons and caption and the
+// lyrics text are live controls of their containers, not only the window's textures.
+TEST_F(ProjectsTest, AnOlderSkinsLyricsWindowHoldsItsControls) {
+  StartEditor();
+  const String file = Folder() + u"Lyrics.zcs4proj";
+  WriteFileBytes(file, OlderProject(4,
+                                    {{u"Schema.xml",
+                                      "<skin><forms><form name=\"ZEPHMainForm\"><properties/></form></forms></skin>"},
+                                     {u"ZEPHMainForm.xml", "<layout><items><item class=\"Container\"/></items></layout>"}},
+                                    351));
+  Open(file);
+  ASSERT_EQ(Project()->GetFileName(), file) << StringToUTF8(Modals.empty() ? String() : Modals.back());
+  ASSERT_NE(SkinManager()->FindForm(u"LyricsFrame"), nullptr);
+  const struct {
+    const Char* Name;
+    TClass Class;
+    const Char* Container;
+  } controls[] = {
+      {u"lyfTrackLyrics", TZSETextDisplayEx::StaticClass(), u"lyfTrackLyricsView"},
+      {u"lyfTrackLyricsScrollbar", TZSEScrollBar::StaticClass(), u"lyfTrackLyricsScrollbarArea"},
+      {u"lyfQTE", TZSEButton::StaticClass(), u"lyfContent"},
+      {u"lyfClose", TZSEButton::StaticClass(), u"lyfContent"},
+      {u"lyfTitle", TZSETextDisplay::StaticClass(), u"lyfContent"},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    auto* control = dynamic_cast<TZSECustomVisualItem*>(SkinManager()->FindObject(c.Name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->ClassType()->InheritsFrom(c.Class)) << StringToUTF8(control->ClassType()->ClassName());
+    auto* container = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(c.Container));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(control->GetParent(), container);
+    const auto& list = container->GetControls();
+    EXPECT_NE(std::find(list.begin(), list.end(), control), list.end());
+    // Laid out inside its container, where it shows.
+    const TRect r = control->GetBounds(), area = container->GetBounds();
+    EXPECT_TRUE(r.Width() > 0 && r.Height() > 0 && r.Left >= area.Left && r.Top >= area.Top &&
+                r.Right <= area.Right && r.Bottom <= area.Bottom)
+        << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom << " in " << area.Left << "," << area.Top << ","
+        << area.Right << "," << area.Bottom;
+  }
+  EXPECT_NE(dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"lyfShadow")), nullptr);
+  EXPECT_NE(dynamic_cast<TZSELayoutScrollView*>(SkinManager()->FindObject(u"lyfTrackLyricsView")), nullptr);
+  // The scroll bar scrolls the view around the text.
+  auto* scrollBar = dynamic_cast<TZSEScrollBar*>(SkinManager()->FindObject(u"lyfTrackLyricsScrollbar"));
+  ASSERT_NE(scrollBar, nullptr);
+  EXPECT_EQ(scrollBar->GetOrientation(), oVertical);
+  IPtr<IZSEBindingServiceActionScroll> scroll;
+  EXPECT_TRUE(scrollBar->GetBindings()->GetService(u"Action", scroll));
 }
 
 }  // namespace

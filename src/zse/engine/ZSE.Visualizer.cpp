@@ -4,15 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <numbers>
 #include <utility>
 
-#include <fftw3.h>
-
-#include "os/OS.Files.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Threading.h"
@@ -32,43 +28,6 @@ std::atomic<Integer*> GBitReverse[TableSlots];
 std::atomic<TComplexSingle*> GStages[2][TableSlots];
 // Arrays of stage pointers handed to transforms; entries only ever go from null to a table.
 const TComplexSingle* GStageViews[2][TableSlots];
-// In-place plans on aligned arrays: any buffer from AlignedAlloc runs on them. FFTW's planner is
-// not thread-safe, so plans are only made under GTableLock.
-std::atomic<fftwf_plan> GPlans[2][TableSlots];
-
-// FFTW is opened with the first plan: a start that shows no spectrum does not load it. It is
-// optional: without it (or with it switched off) transforms run their own butterflies.
-struct TFftw {
-  decltype(&fftwf_plan_dft_1d) PlanDft1d = nullptr;
-  decltype(&fftwf_execute_dft) ExecuteDft = nullptr;
-  decltype(&fftwf_destroy_plan) DestroyPlan = nullptr;
-};
-
-TFftw LoadFftw() {
-  TFftw f;
-  if (HMODULE library = LoadLibrary(u"libfftw3f.so.3")) {
-    f.PlanDft1d = reinterpret_cast<decltype(f.PlanDft1d)>(GetProcAddress(library, "fftwf_plan_dft_1d"));
-    f.ExecuteDft = reinterpret_cast<decltype(f.ExecuteDft)>(GetProcAddress(library, "fftwf_execute_dft"));
-    f.DestroyPlan = reinterpret_cast<decltype(f.DestroyPlan)>(GetProcAddress(library, "fftwf_destroy_plan"));
-    if (f.PlanDft1d && f.ExecuteDft && f.DestroyPlan) return f;  // stays open for the process
-    FreeLibrary(library);
-  }
-  return TFftw();
-}
-
-// Null when the library cannot be loaded (tried once).
-const TFftw* Fftw() {
-  static const TFftw f = LoadFftw();
-  return f.PlanDft1d ? &f : nullptr;
-}
-
-std::atomic<bool> GUseLibrary{true};
-
-// Aligned for every vector width FFTW may plan for, so that one plan runs on every buffer.
-constexpr size_t FftAlignment = 64;
-void* AlignedAlloc(size_t Bytes) {
-  return std::aligned_alloc(FftAlignment, (std::max<size_t>(Bytes, 1) + FftAlignment - 1) / FftAlignment * FftAlignment);
-}
 
 Integer* BuildBitReverse(Integer Order) {
   const Integer n = 1 << Order;
@@ -131,35 +90,11 @@ const TComplexSingle* const* TFastFourierTransformHelper::Twiddles(Integer Order
   return GStageViews[dir];
 }
 
-void* TFastFourierTransformHelper::Plan(Integer Order, bool Inverse) {
-  if (!GUseLibrary.load(std::memory_order_relaxed)) return nullptr;
-  const int dir = Inverse ? 1 : 0;
-  if (fftwf_plan p = GPlans[dir][Order].load(std::memory_order_acquire)) return p;
-  std::lock_guard<std::mutex> guard(GTableLock);
-  fftwf_plan p = GPlans[dir][Order].load(std::memory_order_relaxed);
-  if (!p) {
-    const TFftw* fftw = Fftw();
-    if (!fftw) return nullptr;
-    // Measured once per size (a few milliseconds at the display's 4096 points) on a scratch array,
-    // since measuring overwrites the data. Ours is e^{+i} forward: FFTW calls that sign backward.
-    const int n = 1 << Order;
-    auto* scratch = static_cast<fftwf_complex*>(AlignedAlloc(sizeof(fftwf_complex) * static_cast<size_t>(n)));
-    if (!scratch) throw std::bad_alloc();
-    p = fftw->PlanDft1d(n, scratch, scratch, Inverse ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_MEASURE);
-    std::free(scratch);
-    GPlans[dir][Order].store(p, std::memory_order_release);
-  }
-  return p;
-}
-
-void TFastFourierTransformHelper::SetUseLibrary(bool Value) { GUseLibrary.store(Value); }
-
 void TFastFourierTransformHelper::Finalize() {
   std::lock_guard<std::mutex> guard(GTableLock);
   for (Integer i = 0; i < TableSlots; ++i) {
     delete[] GBitReverse[i].exchange(nullptr);
     for (int dir = 0; dir < 2; ++dir) {
-      if (fftwf_plan p = GPlans[dir][i].exchange(nullptr)) Fftw()->DestroyPlan(p);
       delete[] GStages[dir][i].exchange(nullptr);
       GStageViews[dir][i] = nullptr;
     }
@@ -178,18 +113,12 @@ TFastFourierTransform::~TFastFourierTransform() { std::free(FBuffer); }
 
 void TFastFourierTransform::Init(Integer AOrder, Integer ABufferLength) {
   if (AOrder > MaxOrder || AOrder < 0) throw Exception(u"Buffer length too long");
-  // Tables and plans first: a failure leaves the transform as it was and holds no new buffer.
+  // Tables first: a failure leaves the transform as it was and holds no new buffer.
   const Integer* bitReverse = TFastFourierTransformHelper::BitReverseTable(AOrder);
   const TComplexSingle* const* forward = TFastFourierTransformHelper::Twiddles(AOrder, false);
   const TComplexSingle* const* inverse = TFastFourierTransformHelper::Twiddles(AOrder, true);
-  void* forwardPlan = TFastFourierTransformHelper::Plan(AOrder, false);
-  void* inversePlan = forwardPlan ? TFastFourierTransformHelper::Plan(AOrder, true) : nullptr;
-  // Aligned as the plans' arrays were, so the shared plans run on it.
-  static_assert(sizeof(TComplexSingle) == sizeof(fftwf_complex));
-  const size_t bytes = sizeof(TComplexSingle) * static_cast<size_t>(std::max(ABufferLength, 1));
-  auto* buffer = static_cast<TComplexSingle*>(AlignedAlloc(bytes));
+  auto* buffer = static_cast<TComplexSingle*>(std::calloc(static_cast<size_t>(std::max(ABufferLength, 1)), sizeof(TComplexSingle)));
   if (!buffer) throw std::bad_alloc();
-  std::memset(static_cast<void*>(buffer), 0, bytes);
   std::free(FBuffer);
   FBuffer = buffer;
   FOrder = AOrder;
@@ -198,21 +127,13 @@ void TFastFourierTransform::Init(Integer AOrder, Integer ABufferLength) {
   FBitReverse = bitReverse;
   FForwardTwiddles = forward;
   FInverseTwiddles = inverse;
-  // Both directions on the library, or both on the butterflies below.
-  FPlans[0] = inversePlan ? forwardPlan : nullptr;
-  FPlans[1] = inversePlan;
 }
 
 void TFastFourierTransform::Execute(bool Inverse) {
   const Integer n = FSize;
   if (n > FBufferLength) return;  // a buffer shorter than the transform is never touched
   TComplexSingle* b = FBuffer;
-  if (void* plan = FPlans[Inverse ? 1 : 0]) {
-    auto* data = reinterpret_cast<fftwf_complex*>(b);
-    Fftw()->ExecuteDft(static_cast<fftwf_plan>(plan), data, data);
-  } else {
-    Butterflies(Inverse ? FInverseTwiddles : FForwardTwiddles);
-  }
+  Butterflies(Inverse ? FInverseTwiddles : FForwardTwiddles);
   if (Inverse) {
     const float scale = 1.0f / static_cast<float>(n);
     for (Integer i = 0; i < n; ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 // Signal processing below the spectrum and waveform displays: an in-place FFT on process-wide
-// tables (and plans of the FFTW library when it is there), the map from display bands to spectrum
-// bins, and the store of a track's waveform with the region that draws it.
+// tables, the map from display bands to spectrum bins, and the store of a track's waveform with
+// the region that draws it.
 
 #include <cstdint>
 
@@ -16,10 +16,8 @@ struct TComplexSingle {
   float Im = 0;
 };
 
-// Transforms Buffer in place. The bit-reversal and twiddle tables (and the library's plans) are
-// made once per order and shared by every transform of the process; making them is safe from any
-// thread. With FFTW loadable a transform runs its plans (faster); without it, its own butterflies
-// over the shared tables, which give the same spectrum.
+// Transforms Buffer in place with radix-2 butterflies. The bit-reversal and twiddle tables are made
+// once per order and shared by every transform of the process; making them is safe from any thread.
 class TFastFourierTransform : public TObject {
   ZCL_CLASS(TFastFourierTransform, TObject)
  public:
@@ -48,7 +46,6 @@ class TFastFourierTransform : public TObject {
   const Integer* FBitReverse = nullptr;
   const TComplexSingle* const* FForwardTwiddles = nullptr;
   const TComplexSingle* const* FInverseTwiddles = nullptr;
-  void* FPlans[2] = {};  // forward, inverse; none without the library
 };
 
 // The shared tables; no instances.
@@ -59,12 +56,7 @@ class TFastFourierTransformHelper {
   static const Integer* BitReverseTable(Integer Order);
   // Per-stage twiddles (stage s has 2^s entries) for stages 0..Order - 1 at least.
   static const TComplexSingle* const* Twiddles(Integer Order, bool Inverse);
-  // The shared in-place plan of 2^Order points (FFTW's, behind an opaque pointer); null when the
-  // library cannot be loaded or is not to be used.
-  static void* Plan(Integer Order, bool Inverse);
-  // Whether transforms made from now on may use the library (on by default; tests compare both).
-  static void SetUseLibrary(bool Value);
-  // Frees every table and plan (unit finalization).
+  // Frees every table (unit finalization).
   static void Finalize();
 };
 

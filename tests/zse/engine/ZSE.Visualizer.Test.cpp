@@ -3,7 +3,6 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,11 +17,37 @@ struct TRun {
   std::vector<std::complex<float>> In, Out;
 };
 
-// Transforms made while it lives run their own butterflies, as they do without the library.
-struct TWithoutLibrary {
-  TWithoutLibrary() { TFastFourierTransformHelper::SetUseLibrary(false); }
-  ~TWithoutLibrary() { TFastFourierTransformHelper::SetUseLibrary(true); }
-};
+// The transform's arithmetic written out plainly: bit reversal, twiddles by rotation in double,
+// stages with each product's components in double rounded to float, 1/N on the way back.
+std::vector<std::complex<float>> Reference(std::vector<std::complex<float>> B, bool Inverse) {
+  const int n = static_cast<int>(B.size());
+  for (int i = 0, j = 0; i < n - 1; ++i) {
+    if (i < j) std::swap(B[i], B[j]);
+    int k = n / 2;
+    for (; k <= j; k /= 2) j -= k;
+    j += k;
+  }
+  for (int half = 1; half < n; half *= 2) {
+    const double theta = std::numbers::pi / half, c = std::cos(theta), s = (Inverse ? -1 : 1) * std::sin(theta);
+    double wr = 1, wi = 0;
+    for (int k = 0; k < half; ++k) {
+      const float fr = static_cast<float>(wr), fi = static_cast<float>(wi);
+      for (int j = k; j < n; j += 2 * half) {
+        const std::complex<float> b = B[j + half];
+        const std::complex<float> t(static_cast<float>(double(b.real()) * fr - double(b.imag()) * fi),
+                                    static_cast<float>(double(b.real()) * fi + double(b.imag()) * fr));
+        B[j + half] = {B[j].real() - t.real(), B[j].imag() - t.imag()};
+        B[j] = {B[j].real() + t.real(), B[j].imag() + t.imag()};
+      }
+      const double nr = wr * c - wi * s;
+      wi = wi * c + wr * s;
+      wr = nr;
+    }
+  }
+  if (Inverse)
+    for (auto& x : B) x = {x.real() * (1.0f / n), x.imag() * (1.0f / n)};
+  return B;
+}
 
 TEST(ZseFourier, FourPointVectors) {
   const std::vector<TRun> runs = {
@@ -31,44 +56,35 @@ TEST(ZseFourier, FourPointVectors) {
       // The forward sign is e^{+2 pi i k n / N}: (0, 1, 0, 0) gives i^k.
       {false, {0, 1, 0, 0}, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}},
   };
-  for (const TRun& run : runs)
-    for (bool library : {true, false}) {
-      std::optional<TWithoutLibrary> without;
-      if (!library) without.emplace();
-      TFastFourierTransform fft(0);
-      ASSERT_EQ(fft.GetSize(), 4);
-      for (int i = 0; i < 4; ++i) fft.GetBuffer()[i] = {run.In[i].real(), run.In[i].imag()};
-      fft.Execute(run.Inverse);
-      for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(fft.GetBuffer()[i].Re, run.Out[i].real(), 1e-6) << i << (library ? "" : " own");
-        EXPECT_NEAR(fft.GetBuffer()[i].Im, run.Out[i].imag(), 1e-6) << i << (library ? "" : " own");
-      }
+  for (const TRun& run : runs) {
+    TFastFourierTransform fft(0);
+    ASSERT_EQ(fft.GetSize(), 4);
+    for (int i = 0; i < 4; ++i) fft.GetBuffer()[i] = {run.In[i].real(), run.In[i].imag()};
+    fft.Execute(run.Inverse);
+    // Only cos(pi / 2) in double, rounded to float, keeps some components off zero.
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(fft.GetBuffer()[i].Re, run.Out[i].real(), 1e-15) << i;
+      EXPECT_NEAR(fft.GetBuffer()[i].Im, run.Out[i].imag(), 1e-15) << i;
     }
+  }
 }
 
-// The library (when there is one) and the transform's own butterflies give the same spectrum, and
-// a transform without the library never fails.
-TEST(ZseFourier, WithoutTheLibraryTheOwnButterfliesGiveTheSameSpectrum) {
+// Every size gives, to the last bit, what the stages compute over the shared tables, in both
+// directions.
+TEST(ZseFourier, EverySizeComputesTheStagesExactly) {
   for (Byte index = 0; index <= 12; ++index) {
-    TFastFourierTransform library(index);
-    std::optional<TWithoutLibrary> without(std::in_place);
-    TFastFourierTransform own(index);
-    without.reset();
-    const int n = own.GetSize();
-    ASSERT_EQ(library.GetSize(), n);
-    for (int i = 0; i < n; ++i) {
-      const TComplexSingle x{static_cast<float>(std::sin(i * 0.37) + 0.25 * (i % 7)),
-                             static_cast<float>(std::cos(i * 1.3) - 0.1 * (i % 5))};
-      library.GetBuffer()[i] = own.GetBuffer()[i] = x;
-    }
+    TFastFourierTransform fft(index);
+    const int n = fft.GetSize();
+    std::vector<std::complex<float>> x(n);
+    for (int i = 0; i < n; ++i)
+      x[i] = {static_cast<float>(std::sin(i * 0.37) + 0.25 * (i % 7)), static_cast<float>(std::cos(i * 1.3) - 0.1 * (i % 5))};
     for (bool inverse : {false, true}) {
-      library.Execute(inverse);
-      own.Execute(inverse);
-      // Rounding differs between the two: well below a bin of the display.
-      const double tolerance = (inverse ? 1e-5 : 1e-5 * n) + 1e-4;
+      for (int i = 0; i < n; ++i) fft.GetBuffer()[i] = {x[i].real(), x[i].imag()};
+      fft.Execute(inverse);
+      const std::vector<std::complex<float>> expected = Reference(x, inverse);
       for (int k = 0; k < n; ++k) {
-        ASSERT_NEAR(own.GetBuffer()[k].Re, library.GetBuffer()[k].Re, tolerance) << n << " bin " << k;
-        ASSERT_NEAR(own.GetBuffer()[k].Im, library.GetBuffer()[k].Im, tolerance) << n << " bin " << k;
+        ASSERT_EQ(fft.GetBuffer()[k].Re, expected[k].real()) << n << (inverse ? " inverse" : "") << " bin " << k;
+        ASSERT_EQ(fft.GetBuffer()[k].Im, expected[k].imag()) << n << (inverse ? " inverse" : "") << " bin " << k;
       }
     }
   }
@@ -97,19 +113,15 @@ TEST(ZseFourier, MatchesDirectTransformAndInverts) {
 }
 
 TEST(ZseFourier, ExponentLandsInLastBin) {
-  for (bool library : {true, false}) {
-    std::optional<TWithoutLibrary> without;
-    if (!library) without.emplace();
-    TFastFourierTransform fft(3);  // 32 points
-    const int n = fft.GetSize();
-    for (int i = 0; i < n; ++i) {
-      const auto e = std::polar(1.0, 2 * std::numbers::pi * i / n);
-      fft.GetBuffer()[i] = {static_cast<float>(e.real()), static_cast<float>(e.imag())};
-    }
-    fft.Execute(false);
-    EXPECT_NEAR(fft.GetBuffer()[n - 1].Re, n, 1e-3);
-    for (int k = 0; k < n - 1; ++k) EXPECT_NEAR(std::abs(fft.GetBuffer()[k].Re), 0, 1e-3) << k;
+  TFastFourierTransform fft(3);  // 32 points
+  const int n = fft.GetSize();
+  for (int i = 0; i < n; ++i) {
+    const auto e = std::polar(1.0, 2 * std::numbers::pi * i / n);
+    fft.GetBuffer()[i] = {static_cast<float>(e.real()), static_cast<float>(e.imag())};
   }
+  fft.Execute(false);
+  EXPECT_NEAR(fft.GetBuffer()[n - 1].Re, n, 1e-4);
+  for (int k = 0; k < n - 1; ++k) EXPECT_NEAR(std::abs(fft.GetBuffer()[k].Re), 0, 1e-5) << k;
 }
 
 TEST(ZseFourier, OrderAboveFifteenIsRefused) {

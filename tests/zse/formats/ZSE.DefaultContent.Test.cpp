@@ -51,33 +51,51 @@ void AddText(TZSESkinFiles* Files, const String& Name, TZSESkinFileKind Kind, co
   Files->Add(Name, Kind, IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(StringView(Text))));
 }
 
+// A skin control: its image properties ("<name>.<property>"), its place (anchors, margins, size)
+// and any further properties as they are written.
+struct TControl {
+  String Class;
+  String Name;
+  std::vector<String> Skins;
+  String Anchors, Margins, Size;
+  String More;
+};
+
 struct TItem {
   String Name;
   String Class;
   std::vector<String> Textures;  // property names whose images are "<item>.<property>"
   std::vector<TItem> Items;
-  std::vector<std::pair<String, String>> Controls;  // class, name
+  std::vector<TControl> Controls;
+  String Alignment;  // laTop when empty
+  String More;       // further properties as they are written
 };
+
+String ImageProperties(const String& Owner, const std::vector<String>& Names) {
+  String xml;
+  for (const String& t : Names) xml += u"<property name=\"" + t + u"\" value=\"" + Owner + u"." + t + u"\"/>";
+  return xml;
+}
 
 String ItemXml(const TItem& Item, bool Root) {
   String xml = String(Root ? u"<layout" : u"<item") + u" class=\"" + Item.Class + u"\" name=\"" + Item.Name + u"\">";
-  if (!Item.Textures.empty()) {
+  if (!Item.Textures.empty() || !Item.Alignment.empty() || !Item.More.empty()) {
     xml += u"<properties>";
-    for (const String& t : Item.Textures)
-      xml += u"<property name=\"" + t + u"\" value=\"" + Item.Name + u"." + t + u"\"/>";
-    xml += u"</properties>";
-  }
-  if (!Item.Controls.empty()) {
-    xml += u"<controls>";
-    for (const auto& [cls, name] : Item.Controls)
-      xml += u"<control class=\"" + cls + u"\" name=\"" + name + u"\"><properties><property name=\"Skin\" value=\"" +
-             name + u".Skin\"/></properties></control>";
-    xml += u"</controls>";
+    if (!Item.Alignment.empty()) xml += u"<property name=\"Alignment\" value=\"" + Item.Alignment + u"\"/>";
+    xml += ImageProperties(Item.Name, Item.Textures) + Item.More + u"</properties>";
   }
   if (!Item.Items.empty()) {
     xml += u"<items>";
     for (const TItem& child : Item.Items) xml += ItemXml(child, false);
     xml += u"</items>";
+  }
+  if (!Item.Controls.empty()) {
+    xml += u"<controls>";
+    for (const TControl& c : Item.Controls)
+      xml += u"<control class=\"" + c.Class + u"\" name=\"" + c.Name + u"\"><properties>" +
+             u"<property name=\"PlaceInfo\" anchors=\"" + c.Anchors + u"\" margins=\"" + c.Margins + u"\" Size=\"" +
+             c.Size + u"\"/>" + ImageProperties(c.Name, c.Skins) + c.More + u"</properties></control>";
+    xml += u"</controls>";
   }
   return xml + (Root ? u"</layout>" : u"</item>");
 }
@@ -85,7 +103,8 @@ String ItemXml(const TItem& Item, bool Root) {
 // Every image the layout names.
 void CollectImages(const TItem& Item, std::vector<String>& Names) {
   for (const String& t : Item.Textures) Names.push_back(Item.Name + u"." + t);
-  for (const auto& control : Item.Controls) Names.push_back(control.second + u".Skin");
+  for (const TControl& control : Item.Controls)
+    for (const String& t : control.Skins) Names.push_back(control.Name + u"." + t);
   for (const TItem& child : Item.Items) CollectImages(child, Names);
 }
 
@@ -100,19 +119,32 @@ void AddLayout(TZSESkinFiles* Files, const String& Name, const TItem& Root, TZCL
   }
 }
 
+// The lyrics window: the shadow and the content are containers; the content holds the lyrics
+// area (the text in a scroll view, the scroll bar in a container beside it, bound to the view) and
+// the title bar's buttons and caption as its own controls.
 TItem LyricsLayout() {
-  TItem area{u"lyfLyricsArea", u"Texture", {u"Texture", u"TextureCover"}, {}, {}};
-  area.Items.push_back({u"lyfTrackLyricsView", u"Item", {}, {}, {{u"TextDisplayEx", u"lyfTrackLyrics"}}});
-  area.Items.push_back(
-      {u"lyfTrackLyricsScrollbarArea", u"Item", {}, {}, {{u"ScrollBarVertical", u"lyfTrackLyricsScrollbar"}}});
-  TItem content{u"lyfContent", u"Texture", {u"Texture", u"TextureCover"}, {area}, {}};
-  content.Items.push_back({u"lyfTitleBar",
-                           u"Texture",
-                           {u"Texture"},
-                           {},
-                           {{u"Button", u"lyfQTE"}, {u"Button", u"lyfClose"}, {u"TextDisplay", u"lyfTitle"}}});
-  content.Items.push_back({u"lyfFooter", u"Texture", {u"Texture", u"TextureCover"}, {}, {}});
-  return TItem{u"lyfShadow", u"Texture", {u"Texture"}, {content}, {}};
+  TItem text{u"lyfTrackLyricsView", u"ScrollView", {}, {}, {}, u"laClient"};
+  text.Controls.push_back({u"TextDisplayEx", u"lyfTrackLyrics", {u"Skin"}, u"1,1,1,1", u"6,6,4,6", u"0,0",
+                           u"<property name=\"Layout\" value=\"MultiLine\"/>"});
+  TItem scrollBar{u"lyfTrackLyricsScrollbarArea", u"Container", {}, {}, {}, u"laRight",
+                  u"<property name=\"SizeMinimal\" value=\"16,0\"/>"};
+  scrollBar.Controls.push_back({u"ScrollBarVertical", u"lyfTrackLyricsScrollbar",
+                                {u"Skin", u"SkinThumb", u"SkinButtonUp", u"SkinButtonDown"}, u"1,1,1,1",
+                                u"0,6,4,6", u"12,0",
+                                u"<property name=\"Bindings\"><link Source=\"lyfTrackLyricsView\" "
+                                u"SourcePin=\"ScrollBarVert\" TargetPin=\"Action\"/></property>"});
+  // Below the title bar, which the content's own controls make.
+  TItem area{u"lyfLyricsArea", u"Texture", {u"Texture", u"TextureCover"}, {scrollBar, text}, {}, u"laClient",
+             u"<property name=\"AlignmentMargins\" value=\"4,32,4,4\"/>"};
+  TItem content{u"lyfContent", u"Container", {u"Texture", u"TextureCover"}, {area}, {}, u"laClient"};
+  content.Controls = {
+      {u"Button", u"lyfQTE", {u"Skin"}, u"0,1,1,0", u"0,6,32,0", u"20,20", {}},
+      {u"Button", u"lyfClose", {u"Skin"}, u"0,1,1,0", u"0,6,8,0", u"20,20", {}},
+      {u"TextDisplay", u"lyfTitle", {u"Skin"}, u"1,1,1,0", u"10,6,60,0", u"0,20", {}},
+  };
+  TItem shadow{u"lyfShadow", u"Container", {u"Texture"}, {content}, {}, u"laClient",
+               u"<property name=\"SizeMinimal\" value=\"320,400\"/>"};
+  return TItem{u"LyricsFrame", u"Layout", {}, {shadow}, {}, {}};
 }
 
 TItem LibraryLayout() {
