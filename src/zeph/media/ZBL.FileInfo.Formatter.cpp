@@ -379,6 +379,7 @@ void TZBLFileInfoFormatStringContext::Setup(const TZBLCustomFileInfo* AInfo, Int
   FIndex = AIndex;
   FTotal = ATotal;
   FFormatText = AFormatText;
+  FSetupText = AFormatText;
   FFileName.clear();
   FFileNameCached = false;
 }

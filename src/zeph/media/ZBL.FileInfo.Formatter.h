@@ -80,12 +80,16 @@ class TZBLFileInfoFormatStringContext : public TObject {
   // Index and total, asked of GetIndex and GetTotal once when not given.
   Integer CachedIndex();
   Integer CachedTotal();
+  // The format text as the last Setup was handed it, empty included (the cached one may have been
+  // computed since).
+  const String& GetSetupText() const { return FSetupText; }
 
   const TZBLCustomFileInfo* Info = nullptr;
   Byte Flags = zfcfDisplayForms;
 
  private:
   String FFormatText;
+  String FSetupText;
   String FFileName;
   bool FFileNameCached = false;
   Integer FIndex = 0;

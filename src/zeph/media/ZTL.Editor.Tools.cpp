@@ -27,9 +27,10 @@ void MacroCueSheet(String& Value, TZCLExpressionContext Context) {
   Value = c && c->Info ? c->Info->GetValue(fitCueSheet) : String();
 }
 
+// In tag editing the current value of the field being computed, handed to the context's Setup.
 void MacroValue(String& Value, TZCLExpressionContext Context) {
-  const auto* c = dynamic_cast<const TZTLInlineExpressionsContext*>(InfoContext(Context));
-  Value = c ? c->GetValue() : String();
+  const TZBLFileInfoFormatStringContext* c = InfoContext(Context);
+  Value = c ? c->GetSetupText() : String();
 }
 
 struct TShared {
@@ -72,11 +73,6 @@ void SetInlineExpressionsExtractDir(TZTLExtractDirProc Proc) { GExtractDir.store
 
 TZTLExtractDirProc GetInlineExpressionsExtractDir() { return GExtractDir.load(); }
 
-void TZTLInlineExpressionsContext::Setup(const TZBLCustomFileInfo* AInfo, Integer AIndex, Integer ATotal,
-                                         const String& AValue) {
-  inherited::Setup(AInfo, AIndex, ATotal, AValue);
-  FValue = AValue;
-}
 
 TZTLInlineExpressions* GetInlineExpressions() { return Shared().Factory; }
 

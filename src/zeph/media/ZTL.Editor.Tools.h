@@ -21,19 +21,6 @@ using TZTLExtractDirProc = String (*)(const String& FileName, Integer Levels);
 void SetInlineExpressionsExtractDir(TZTLExtractDirProc Proc);
 TZTLExtractDirProc GetInlineExpressionsExtractDir();
 
-// A context whose fourth Setup value (the current value of the field being computed) the Value
-// macro reads as given, empty included.
-class TZTLInlineExpressionsContext : public TZBLFileInfoFormatStringContext {
-  ZCL_CLASS(TZTLInlineExpressionsContext, TZBLFileInfoFormatStringContext)
- public:
-  void Setup(const TZBLCustomFileInfo* AInfo, Integer AIndex = 0, Integer ATotal = 0,
-             const String& AValue = String()) override;
-  const String& GetValue() const { return FValue; }
-
- private:
-  String FValue;
-};
-
 // The shared objects, created together on first use and freed at exit.
 TZTLInlineExpressions* GetInlineExpressions();
 TZCLExpressionCache* GetInlineExpressionsCache();

@@ -187,12 +187,8 @@ class TZTLTagAPEv2Filer : public TZTLTagMappedFiler {
   TZTLTagAPEv2Filer(TZTLTag* Tag, TStream* Stream) : TZTLTagMappedFiler(Tag, Stream, APEv2FieldMap()) {}
   // Empty values (a stray ";" or NUL) are dropped here: written back they would be separators
   // that the next reading trims away, and the tag would not read back as saved.
-  // Control characters become the spaces the setters make of them before values are trimmed.
   String NormalizeMultiValue(const String& Text, const TZTLTagFieldMapItem&) override {
-    String text = zcReplaceChar(Text, u'\0', u';');
-    for (Char& c : text)
-      if (c < u' ') c = u' ';
-    return TagsDecodeValues(text, u';');
+    return TagsDropEmptyValues(zcReplaceChar(Text, u'\0', u';'));
   }
   String JoinMultiValue(const String& Text, const TZTLTagFieldMapItem&) override {
     return zcReplaceChar(Text, u';', u'\0');

@@ -44,6 +44,25 @@ String TagsDecodeValues(const String& Text, Char Delimiter) {
   return result;
 }
 
+String TagsDropEmptyValues(const String& Text) {
+  if (Text.find(u';') == String::npos) return Text;
+  String result;
+  size_t start = 0;
+  for (;;) {
+    size_t stop = Text.find(u';', start);
+    if (stop == String::npos) stop = Text.size();
+    bool blank = true;
+    for (size_t i = start; i < stop && blank; ++i) blank = Text[i] < 33;
+    if (!blank) {
+      if (!result.empty()) result += u';';
+      result.append(Text, start, stop - start);
+    }
+    if (stop == Text.size()) break;
+    start = stop + 1;
+  }
+  return result;
+}
+
 Integer TagsEnumValues(const String& Text, bool Split, const TProc<const String&>& Proc) {
   if (!Split) {
     if (Text.empty()) return 0;
@@ -294,7 +313,7 @@ void TZTLTagMappedFiler::ApplyValue(const TZTLTagFieldMapItem& Item, String Text
       if (Item.Multi) {
         Text = NormalizeMultiValue(Text, Item);
         // A filter that cuts the text may leave an empty last value behind.
-        if (FilterValues) Text = TagsDecodeValues(FilterValue(Text), u';');
+        if (FilterValues) Text = TagsDropEmptyValues(FilterValue(Text));
         if (AppendValues) Text = TagsAppendValue(GetStrProp(FTag, Item.PropInfo), Text);
       } else if (FilterValues) {
         Text = FilterValue(Text);
@@ -317,7 +336,7 @@ void TZTLTagMappedFiler::SettleValues() {
       if (value.empty()) break;
       String again = DecodeValue(EncodeValue(item->Multi ? JoinMultiValue(value, *item) : value, *item), *item);
       if (item->Multi) again = NormalizeMultiValue(again, *item);
-      if (FilterValues) again = item->Multi ? TagsDecodeValues(FilterValue(again), u';') : FilterValue(again);
+      if (FilterValues) again = item->Multi ? TagsDropEmptyValues(FilterValue(again)) : FilterValue(again);
       if (again == value) break;
       item->Setter(FTag, *item, again);
     }

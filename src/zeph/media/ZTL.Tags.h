@@ -11,6 +11,9 @@ String TagsAppendValue(const String& List, const String& Value);
 // Text split at Delimiter (NUL included), the parts trimmed of spaces, empty parts dropped, joined
 // with ";"; Text unchanged when it holds no Delimiter.
 String TagsDecodeValues(const String& Text, Char Delimiter);
+// The ";"-separated parts of Text that are not blank (characters below 33 only), each as it
+// stands, joined with ";".
+String TagsDropEmptyValues(const String& Text);
 // With Split: Proc for every ";"-separated part that is not empty once trimmed of characters below
 // 33 (the trimmed part is passed). Without: Proc(Text) once unless Text is empty. Returns the calls.
 Integer TagsEnumValues(const String& Text, bool Split, const TProc<const String&>& Proc);

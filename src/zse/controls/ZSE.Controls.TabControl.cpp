@@ -210,7 +210,7 @@ TZSETabControlOptions::TZSETabControlOptions(TObject* AOwner, TZSEOptionsChangeE
       FSkin(Create<TZSETexture>(AOwner, TZSETextureChangeEvent(this, &TZSETabControlOptions::SkinChanged))),
       FTextOffsets(Create<TZCLRect>(TNotifyEvent(this, &TZSETabControlOptions::PartChanged))),
       FTextOffsetsActive(Create<TZCLRect>(TNotifyEvent(this, &TZSETabControlOptions::PartChanged))) {
-  FSkin->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
+  FSkin->SetSupportedValues(TZSETextureAssignedValues{atavMask});
 }
 
 TZSETabControlOptions::~TZSETabControlOptions() {
@@ -646,14 +646,7 @@ void TZSETabControlViewInfo::CalculatePaintOrder() {
   auto down = [&](Integer From, Integer To) {
     for (Integer i = From; i >= To; --i) PaintOrder.push_back(Tabs[size_t(i)]);
   };
-  if (a < 0) {
-    // No active tab: the order as though a virtual one stood past the end.
-    if (options->GetZOrderSorting() == tctzFromRightToLeft)
-      down(n - 1, 0);
-    else
-      up(0, n - 1);
-    return;
-  }
+  // Without an active tab (a = -1) the same rules leave every tab to the second run.
   switch (options->GetZOrderSorting()) {
     case tctzFromLeftToRight:
       up(0, a - 1);
@@ -668,7 +661,7 @@ void TZSETabControlViewInfo::CalculatePaintOrder() {
       down(n - 1, a + 1);
       break;
   }
-  PaintOrder.push_back(active);
+  if (a >= 0) PaintOrder.push_back(active);
 }
 
 void TZSETabControlViewInfo::HitTestForReorder(const TPoint& P, TZSETabControlDragDropHitTestInfo& Info) {

@@ -42,7 +42,8 @@ class TZSEProviderVisual : public TZSECustomProvider,
 
   // IZSEBindingServiceVisual and its bases
   bool GetAccessible() override { return FVisualization != nullptr; }
-  void Prepare() override {}
+  // A client's size changed: the image takes the largest client's size.
+  void Prepare() override { UpdateSize(); }
   void Draw(TZSERenderBuffer* Target, const TRect& R) override;
   Integer GetState() override { return FFullScreen ? 1 : 0; }
   TSize GetImageSize() override { return FImageSize; }

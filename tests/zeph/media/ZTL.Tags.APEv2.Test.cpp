@@ -127,7 +127,7 @@ TEST(APEv2, WritesFooterAndKeepsTrailingBlocks) {
 }
 
 // A multi-value text holding empty values (a stray ";" or NUL) reads as its values alone, so a
-// saved tag reads back as it was read, valid UTF-8 or not.
+// saved tag reads back as it was read, valid UTF-8 or not; the values keep their blanks.
 TEST(APEv2, MultiValuesReadBackAsSaved) {
   struct {
     std::string Value;
@@ -137,7 +137,7 @@ TEST(APEv2, MultiValuesReadBackAsSaved) {
       {std::string("A;\0;B", 5), u"A;B"},
       {" ; A ", u"A"},
       {"\xC2,L;", u"\u00C2,L"},
-      {std::string("\xE6K\t\0&", 5), u"\u00E6K;&"},
+      {std::string("\xE6K\t\0&", 5), u"\u00E6K ;&"},  // the tab stays, as the blank it is stored as
   };
   for (const auto& c : cases) {
     const std::string bytes = Audio + Tag(Item("Artist", c.Value), 1);

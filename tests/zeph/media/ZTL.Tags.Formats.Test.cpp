@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
@@ -279,4 +281,46 @@ TEST(ID3v1Tag, LimitedValuesRoundTrip) {
   EXPECT_EQ(back.GetValue(fitGenre), u"Jazz");
   EXPECT_EQ(back.GetSize(), 128u);
   EXPECT_EQ(back.GetTagType(), u"ID3v1");
+}
+
+// A value read from one text keeps the blanks after its separators; a save reads back as the same
+// values (version 3 reads "/" and NUL separated values trimmed, APEv2 keeps the text as it is).
+TEST(MultiValueTags, BlanksAroundSeparatorsStayAsRead) {
+  auto ape = [](const std::string& Key, const std::string& Value) {
+    TMem f(Audio);
+    TZTLAPEv2Codec::Write(&f.Stream, {{Key, 0, Value}}, false);
+    return f.Bytes();
+  };
+  const struct {
+    const char* What;
+    std::string Bytes;
+    TZBLFileInfoText Field;
+    bool SameText;  // the saved tag reads back as the very text, not only as the same values
+  } cases[] = {
+      {"ID3v2.4 TCON", Tag(4, Frame(4, "TCON", T(u"Rock; Pop"))) + Audio, fitGenre, false},
+      {"ID3v2.3 TPE1", Tag(3, Frame(3, "TPE1", T(u"Rock; Pop"))) + Audio, fitArtist, false},
+      {"APEv2 GENRE", ape("GENRE", "Rock; Pop"), fitGenre, true},
+      {"APEv2 ARTIST", ape("ARTIST", "Rock; Pop"), fitArtist, true},
+  };
+  auto values = [](const String& Text) {
+    std::vector<String> list;
+    TagsEnumValues(Text, true, [&list](const String& Part) { list.push_back(Part); });
+    return list;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const bool id3 = c.Bytes.starts_with("ID3");
+    TMem f(c.Bytes);
+    std::unique_ptr<TZTLTag> tag(id3 ? static_cast<TZTLTag*>(new TZTLTagID3v2(&f.Stream))
+                                     : static_cast<TZTLTag*>(new TZTLTagAPEv2(&f.Stream)));
+    EXPECT_EQ(tag->GetValue(c.Field), u"Rock; Pop");
+    if (id3)
+      TZTLTagID3v2::Save(tag.get(), &f.Stream);
+    else
+      TZTLTagAPEv2::Save(tag.get(), &f.Stream);
+    std::unique_ptr<TZTLTag> back(id3 ? static_cast<TZTLTag*>(new TZTLTagID3v2(&f.Stream))
+                                      : static_cast<TZTLTag*>(new TZTLTagAPEv2(&f.Stream)));
+    EXPECT_EQ(values(back->GetValue(c.Field)), values(u"Rock; Pop"));
+    if (c.SameText) EXPECT_EQ(back->GetValue(c.Field), u"Rock; Pop");
+  }
 }

@@ -14,6 +14,8 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
 #include "zse/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.ScrollBar.h"
+#include "zse/controls/ZSE.Controls.TabControl.h"
 #include "support/HeadlessFixture.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
@@ -488,6 +490,24 @@ TEST_F(CommandsTest, InspectorFilterKeepsTheTabsKindAndAFormsList) {
     EXPECT_EQ(TZEPHSEMainCommands::AllowProperty(c.Owner, c.Owner, c.Name, c.Tab), c.Kept)
         << StringToUTF8(c.Name) << " tab " << c.Tab << " " << StringToUTF8(c.Owner->ClassName());
   Free(texture);
+}
+
+// A tab control's tab texture shows only its mask settings in the inspector, as the scroll bar's
+// background does.
+TEST_F(CommandsTest, InspectorShowsATabTexturesMaskSettingsOnly) {
+  TZSETabControl* tabs = ::Create<TZSETabControl>(static_cast<TComponent*>(nullptr));
+  TZSEScrollBar* bar = ::Create<TZSEScrollBar>(static_cast<TComponent*>(nullptr));
+  const std::pair<const char*, TZSETexture*> textures[] = {{"tabs", tabs->GetTabsOptions()->GetSkin()},
+                                                            {"scroll bar", bar->GetSkin()}};
+  for (const auto& [what, texture] : textures) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(TZEPHSEMainCommands::AllowProperty(tabs, texture, u"MaskMode", 0));
+    EXPECT_TRUE(TZEPHSEMainCommands::AllowProperty(tabs, texture, u"MaskFrameIndex", 0));
+    EXPECT_FALSE(TZEPHSEMainCommands::AllowProperty(tabs, texture, u"HitTestMode", 0));
+    EXPECT_FALSE(TZEPHSEMainCommands::AllowProperty(tabs, texture, u"CoverFrameIndex", 0));
+  }
+  Free(bar);
+  Free(tabs);
 }
 
 TEST_F(CommandsTest, TabsChooseWhatTheInspectorAndTheStructureShow) {

@@ -1,6 +1,7 @@
 #include "PreviewTestSupport.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "zse/controls/ZSE.Controls.Playlist.h"
+#include "zse/controls/ZSE.Controls.SignalDisplays.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
@@ -321,6 +322,23 @@ TEST_F(PreviewScenes, AScriptSetsTheVisualProvidersSettings) {
 }
 
 // A skin script switches the playback queue by its published Enabled.
+// A skin's visual display linked to the preview's visualization: the visualization renders at the
+// display's size and follows it when the display is resized.
+TEST_F(PreviewScenes, TheVisualizationFollowsAResizedVisualDisplay) {
+  auto* visual = Find<TZSEProviderVisual>(u"prvVisual");
+  ASSERT_NE(visual, nullptr);
+  const TSize before = visual->GetImageSize();  // the largest of the scenes' own displays, if any
+  std::unique_ptr<TZSEVisualDisplay, void (*)(TObject*)> display(Create<TZSEVisualDisplay>(nullptr), &Free);
+  display->SetBounds(TRect(0, 0, 20, 10));
+  display->GetBindings()->AddLink(visual, u"DisplayValue", u"DisplayValue");
+  const TSize bigger{before.cx + 120, before.cy + 60};
+  display->SetBounds(TRect(0, 0, bigger.cx, bigger.cy));
+  EXPECT_EQ(visual->GetImageSize(), bigger);
+  display->GetBindings()->ClearLinks();
+  display.reset();
+  EXPECT_EQ(visual->GetImageSize(), before);
+}
+
 TEST_F(PreviewScenes, AScriptSwitchesThePlaybackQueue) {
   auto* queue = Find<TZSEProviderCustomPlaybackQueue>(u"prvPlaybackQueue");
   ASSERT_NE(queue, nullptr);

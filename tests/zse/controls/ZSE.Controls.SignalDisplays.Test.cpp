@@ -381,3 +381,23 @@ TEST_F(VisualOnForm, AnswersItsFormsWindowForFullScreenWhileVisible) {
   client = nullptr;
   Free(display);
 }
+
+namespace {
+
+// A display linked to the visualization provider: the provider renders at the display's size,
+// and follows it when the display is resized.
+TEST_F(VisualOnForm, TheProvidersImageFollowsAResizedDisplay) {
+  std::unique_ptr<TZSEProviderVisual, void (*)(TObject*)> provider(Create<TZSEProviderVisual>(nullptr), &Free);
+  auto* display = Add<TZSEVisualDisplay>(0, 0, TSize(40, 30));
+  Form->FitLayout();
+  display->GetBindings()->AddLink(provider.get(), u"DisplayValue", u"DisplayValue");
+  EXPECT_EQ(provider->GetImageSize(), TSize(40, 30));
+  display->GetPlaceInfo()->GetSize()->SetValue(TSize(120, 60));
+  Form->FitLayout();
+  ASSERT_EQ(display->GetWidth(), 120);
+  EXPECT_EQ(provider->GetImageSize(), TSize(120, 60));
+  display->GetBindings()->ClearLinks();
+  Free(display);
+}
+
+}  // namespace

@@ -365,6 +365,38 @@ TEST_F(TabControl, PartlyVisibleTabsAreHiddenUnlessAskedFor) {
   EXPECT_EQ(Tabs->GetKeyPositions(), (std::vector<Integer>{0, 50}));
 }
 
+// Each sorting, with an active tab and without one (a = -1): the order in which tabs are painted,
+// and so which of two overlapping tabs takes a click.
+TEST_F(TabControl, PaintOrderFollowsTheSortingWithOrWithoutAnActiveTab) {
+  const struct {
+    TZSETabControlTabsZOrder Sorting;
+    Integer Active;  // item number, 0 for none
+    std::vector<Integer> Order;  // tab indexes, bottom first
+  } cases[] = {
+      {tctzFromLeftAndRightToMain, 3, {0, 1, 4, 3, 2}},
+      {tctzFromLeftAndRightToMain, 0, {4, 3, 2, 1, 0}},
+      {tctzFromLeftToRight, 3, {0, 1, 3, 4, 2}},
+      {tctzFromLeftToRight, 0, {0, 1, 2, 3, 4}},
+      {tctzFromRightToLeft, 3, {4, 3, 1, 0, 2}},
+      {tctzFromRightToLeft, 0, {4, 3, 2, 1, 0}},
+  };
+  Tabs->GetTabsOptions()->SetIndentBetweenTabs(-20);  // each tab covers 20 pixels of the next
+  Bind({1, 2, 3, 4, 5}, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "sorting " << static_cast<int>(c.Sorting) << " active " << c.Active);
+    Tabs->GetTabsOptions()->SetZOrderSorting(c.Sorting);
+    Service->Active = c.Active;
+    Tabs->ItemsChanged(nullptr);
+    std::vector<TZSETabControlTab*> order;
+    for (Integer i : c.Order) order.push_back(Tabs->GetTab(i));
+    EXPECT_EQ(Tabs->GetPaintOrder(), order);
+    // Tabs 1 and 2 (items 1 and 2) overlap at x 80..99: the one painted later is on top.
+    const auto first = std::find(order.begin(), order.end(), Tabs->GetTab(0));
+    const auto second = std::find(order.begin(), order.end(), Tabs->GetTab(1));
+    EXPECT_EQ(Tabs->TabAt(TPoint(90, 10), false), first > second ? Tabs->GetTab(0) : Tabs->GetTab(1));
+  }
+}
+
 TEST_F(TabControl, ClicksWheelAndCoreMessage) {
   Bind({1, 2, 3, 4, 5}, 1);
   Tabs->MouseDown(mbLeft, {}, TPoint(150, 10));
