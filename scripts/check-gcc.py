@@ -6,8 +6,8 @@
 Takes each translation unit under tests/ from DIR/compile_commands.json (default build-asan/, as
 scripts/test.sh configures it) and runs it through the compiler with -fsyntax-only and the same
 options, less clang's own ones (sanitizers, the precompiled header: without it a missing include
-shows as it does in a build without one). SOURCE names the test sources to check (e.g.
-`git diff --name-only main -- tests`); without it, all of them. The compilers disagree most in the
+shows as it does in a build without one). SOURCE names the sources to check, of tests/ or src/
+(e.g. `git diff --name-only main -- src tests`); without it, every test source. The compilers disagree most in the
 tests' own code (name lookup in fixtures and templates, headers included through others).
 Prints each rejected source with its errors; exits non-zero when any is rejected.
 """
@@ -62,12 +62,12 @@ def main():
     units = []
     for e in entries:
         path = os.path.realpath(os.path.join(e["directory"], e["file"]))
-        if not path.startswith(tests) or not path.endswith(".cpp") or (wanted and path not in wanted):
+        if not path.endswith(".cpp") or (path not in wanted if wanted else not path.startswith(tests)):
             continue
         command = e["command"] if "command" in e else shlex.join(e["arguments"])
         units.append((path, e["directory"], gcc_command(command, options.compiler)))
     if not units:
-        print("check-gcc: no such test source in the compile commands", file=sys.stderr)
+        print("check-gcc: no such source in the compile commands", file=sys.stderr)
         return 1
 
     def check(unit):
@@ -83,7 +83,7 @@ def main():
             if code != 0:
                 rejected += 1
                 print(f"check-gcc: {os.path.relpath(path, root)} is rejected:\n{output}")
-    print(f"check-gcc: {len(units) - rejected} of {len(units)} test sources accepted by "
+    print(f"check-gcc: {len(units) - rejected} of {len(units)} sources accepted by "
           f"{options.compiler} ({time.monotonic() - start:.0f} s)")
     return 1 if rejected else 0
 
