@@ -158,6 +158,7 @@ void TZEPHSEPropertyEditorMenuImagesForm::SetResourceID(const String& ID) {
 // Row i names glyph i - 1 of the default list after the player's menu command that shows it
 // (glyph 24: leaving the full-screen visualization).
 String TZEPHSEPropertyEditorMenuImagesForm::RowText(Integer Row) {
+  // clang-format off
   switch (Row) {
     case 1: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"1", u"Open Files");
     case 2: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"2", u"Open Folder");
@@ -215,6 +216,7 @@ String TZEPHSEPropertyEditorMenuImagesForm::RowText(Integer Row) {
     case 54: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"54", u"Exit");
     default: return String();
   }
+  // clang-format on
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged(TObject*, TZCLPersistentChanges) {
