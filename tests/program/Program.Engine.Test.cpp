@@ -104,17 +104,19 @@ TEST_F(EngineTest, TheLoadedSkinsManifestIsTheCurrentOne) {
   manifest->Reset();
 }
 
-// The preview's emulated player plays the cursor entry of the active demonstration playlist.
-TEST_F(EngineTest, ThePreviewsPlaylistPlays) {
+// The preview starts stopped: the cursor entry of the active demonstration playlist waits in the
+// playback queue, and no playlist or entry is the playing one.
+TEST_F(EngineTest, ThePreviewsCursorEntryIsQueuedButNothingPlays) {
   StartEditor();
   TZEPHPlaylistController* controller = PlaylistControllerIfExists();
   ASSERT_NE(controller, nullptr);
-  TZEPHPlaylistStorage* playing = controller->GetPlayingStorage();
-  ASSERT_NE(playing, nullptr);
-  EXPECT_EQ(playing, controller->GetActiveStorage());
-  EXPECT_EQ(playing->GetName().substr(0, 10), u"Playlist 5");
-  EXPECT_EQ(controller->GetPlayingEntry(), playing->GetPlaybackCursorItem());
-  EXPECT_GE(controller->GetQueue()->Count(), 1);
+  TZEPHPlaylistStorage* active = controller->GetActiveStorage();
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->GetName().substr(0, 10), u"Playlist 5");
+  EXPECT_EQ(controller->GetPlayingStorage(), nullptr);
+  EXPECT_EQ(controller->GetPlayingEntry(), nullptr);
+  ASSERT_EQ(controller->GetQueue()->Count(), 1);
+  EXPECT_EQ(controller->GetQueue()->Items(0), active->GetPlaybackCursorItem());
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "os/OS.Gdi.h"
 #include "rtl/RTL.Exceptions.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.Controls.Utils.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -121,7 +123,7 @@ void TZEPHSEComponentBar::Relayout() {
   FMoreItem->ButtonRect = TRect(content.Right - side / 2, content.Top, content.Right, content.Top + side);
   FItemsArea = TRect(FItemsArea.Left, content.Top, FMoreItem->ButtonRect.Left - 8, content.Bottom);
   auto listedAndShown = [this](TZEPHSEComponentBarItem* Item) {
-    return std::find(FItems.begin(), FItems.end(), Item) != FItems.end() && Item->ButtonRect.Right <= FItemsArea.Right;
+    return std::find(FItems.begin(), FItems.end(), Item) != FItems.end() && Item->ButtonRect.Left < FItemsArea.Right;
   };
   if (FHotItem && FHotItem != FCursorItem && FHotItem != FMoreItem && !listedAndShown(FHotItem)) FHotItem = nullptr;
   if (FChosenItem && !listedAndShown(FChosenItem)) FChosenItem = nullptr;
@@ -215,13 +217,21 @@ void TZEPHSEComponentBar::Paint() {
   TCanvas* canvas = GetCanvas();
   FBackground->Draw(canvas, GetClientRect(), FDarkMode ? 1 : 0);
   const bool pressedOverMore = FPressed && FHotItem == FMoreItem;
+  TRect content = GetClientRect();
+  content.Inflate(-6, -6);
+  Integer saved = CanvasSaveDC(canvas);
+  IntersectClipRect(canvas->GetHandle(), content.Left, content.Top, content.Right, content.Bottom);
   DrawButton(canvas, FCursorItem, !FChosenItem || FChosenItem == FCursorItem);
   DrawButton(canvas, FMoreItem, pressedOverMore || FMenuOpen);
+  CanvasRestoreDC(canvas, saved);
+  // A button reaching past the items area shows cut off there: a click on its visible part picks it.
+  saved = CanvasSaveDC(canvas);
+  IntersectClipRect(canvas->GetHandle(), FItemsArea.Left, FItemsArea.Top, FItemsArea.Right, FItemsArea.Bottom);
   for (TZEPHSEComponentBarItem* item : FItems) {
-    if (item->ButtonRect.Right > FItemsArea.Right) continue;
     if (!item->SeparatorRect.IsEmpty()) FSeparator->Draw(canvas, item->SeparatorRect, FDarkMode ? 1 : 0);
     DrawButton(canvas, item, item == FChosenItem || (item == FHotItem && FPressed));
   }
+  CanvasRestoreDC(canvas, saved);
 }
 
 void TZEPHSEComponentBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

@@ -119,10 +119,10 @@ TZEPHSEVisualProvider::TZEPHSEVisualProvider(TComponent* AOwner) : TZSEProviderV
 void TZEPHSEVisualProvider::AfterConstruction() {
   TZSEProviderVisual::AfterConstruction();
   FStream = Create<TResourceStream>(u"DEFAULTVISUALDATA", RT_RCDATA);
-  // The first frame of the recording is taken at once: playing goes on with the second.
+  // The first frame of the recording is what clients see until a tick: playing goes on with the
+  // second.
   FFrozen = false;
-  TZEPHVisualData first{};
-  FetchFrame(this, first, 0);
+  FetchFrame(this, FrameData(), 0);
   FFrozen = true;
   TZEPHSEProviders::SetVisualProvider(this);
   OnGetData = TZSEProviderVisualGetDataEvent{this, &TZEPHSEVisualProvider::FetchFrame};

@@ -155,8 +155,68 @@ void TZEPHSEPropertyEditorMenuImagesForm::SetResourceID(const String& ID) {
   UpdateState();
 }
 
+// Row i names glyph i - 1 of the default list after the player's menu command that shows it
+// (glyph 24: leaving the full-screen visualization).
 String TZEPHSEPropertyEditorMenuImagesForm::RowText(Integer Row) {
-  return LangGet(u"ZEPHSEPropertyEditorMenuImages", IntToStr(Row), u"Glyph " + IntToStr(Row));
+  // clang-format off
+  switch (Row) {
+    case 1: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"1", u"Open Files");
+    case 2: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"2", u"Open Folder");
+    case 3: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"3", u"Add Files");
+    case 4: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"4", u"Add Folder");
+    case 5: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"5", u"Add URL");
+    case 6: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"6", u"Open Playlist");
+    case 7: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"7", u"Save Playlist");
+    case 8: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"8", u"New Playlist");
+    case 9: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"9", u"Close Playlist");
+    case 10: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"10", u"Rename Playlist");
+    case 11: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"11", u"Play");
+    case 12: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"12", u"Pause");
+    case 13: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"13", u"Stop");
+    case 14: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"14", u"Previous Track");
+    case 15: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"15", u"Next Track");
+    case 16: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"16", u"Seek Backward");
+    case 17: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"17", u"Seek Forward");
+    case 18: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"18", u"Repeat");
+    case 19: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"19", u"Shuffle");
+    case 20: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"20", u"Volume Up");
+    case 21: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"21", u"Volume Down");
+    case 22: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"22", u"Mute");
+    case 23: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"23", u"Equalizer");
+    case 24: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"24", u"Sound Effects");
+    case 25: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"25", u"Exit Full Screen");
+    case 26: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"26", u"Full Screen Visualization");
+    case 27: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"27", u"Next Visualization");
+    case 28: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"28", u"Previous Visualization");
+    case 29: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"29", u"Playback Queue");
+    case 30: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"30", u"Add to Queue");
+    case 31: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"31", u"Remove from Queue");
+    case 32: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"32", u"Bookmarks");
+    case 33: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"33", u"Add Bookmark");
+    case 34: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"34", u"File Information");
+    case 35: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"35", u"Find in Library");
+    case 36: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"36", u"Open File Folder");
+    case 37: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"37", u"Copy to Clipboard");
+    case 38: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"38", u"Remove from Playlist");
+    case 39: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"39", u"Delete File");
+    case 40: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"40", u"Sort");
+    case 41: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"41", u"Search");
+    case 42: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"42", u"Music Library");
+    case 43: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"43", u"Tag Editor");
+    case 44: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"44", u"Audio Converter");
+    case 45: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"45", u"Rating");
+    case 46: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"46", u"Settings");
+    case 47: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"47", u"Skins");
+    case 48: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"48", u"Languages");
+    case 49: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"49", u"Plugins");
+    case 50: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"50", u"Hotkeys");
+    case 51: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"51", u"Stay on Top");
+    case 52: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"52", u"Minimize");
+    case 53: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"53", u"About");
+    case 54: return LangGet(u"ZEPHSEPropertyEditorMenuImages", u"54", u"Exit");
+    default: return String();
+  }
+  // clang-format on
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged(TObject*, TZCLPersistentChanges) {

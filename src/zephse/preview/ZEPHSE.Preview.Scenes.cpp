@@ -586,7 +586,6 @@ void TZEPHSEPlaybackQueueProvider::CoreMessage(Cardinal Message, Integer Param1,
 void TZEPHSEPlaybackQueueProvider::UpdateState() {
   TZEPHPlaylistController* controller = PlaylistController();
   TZEPHPlaylistStorage* storage = controller ? controller->GetPlayingStorage() : nullptr;
-  if (!storage && controller) storage = controller->GetActiveStorage();
   TZEPHPlaylistItem* entry = storage ? storage->GetPlaybackCursorItem() : nullptr;
   SetNextTrack(entry);
   SetStatus(entry ? entry->GetIndex() + 1 : 0, storage ? storage->GetItems()->GetCount() : 0);
@@ -651,14 +650,9 @@ void TZEPHSEProviders::CreateDemoPlaylists() {
   TZEPHPlaylistController* controller = PlaylistController();
   if (!controller) return;
   for (Integer i = 1; i <= 5; ++i) FillDemoPlaylist(controller->NewPlaylist(u"Playlist " + IntToStr(i), true));
-  TZEPHPlaylistStorage* active = controller->GetActiveStorage();
-  TZEPHPlaylistItem* entry = active ? active->GetPlaybackCursorItem() : nullptr;
-  if (!entry) return;
-  controller->GetQueue()->Add({entry}, false);
-  // The emulated player plays the cursor entry: its playlist becomes the playing one.
-  IPtr<IZEPHPlaybackQueueItemInternal> item(Create<TZEPHPlaybackQueueItem>());
-  item->SetEntry(entry, active);
-  controller->PlaybackStarted(item.get());
+  // Queued only: the emulated player starts stopped, so no playlist is the playing one.
+  if (TZEPHPlaylistStorage* active = controller->GetActiveStorage())
+    if (TZEPHPlaylistItem* entry = active->GetPlaybackCursorItem()) controller->GetQueue()->Add({entry}, false);
 }
 
 void ZEPHSEPreviewScenesInitialization() {

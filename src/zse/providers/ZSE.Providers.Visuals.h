@@ -93,6 +93,10 @@ class TZSEProviderVisual : public TZSECustomProvider,
   // A peak as a level: percent, 0..3000, halves to even; NaN gives 0.
   static Word PeakToLevel(Single Peak);
 
+ protected:
+  // The frame clients get until the next data tick.
+  TZEPHVisualData& FrameData() { return FFrame->Data; }
+
  private:
   void RenderVisualization();
   void DataTimerTick(TObject*) { DataTick(); }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/x11/EditorOnX11.h"
 #include "app/x11/X11Desktop.h"
@@ -295,6 +296,77 @@ TEST_P(InspectorOnX11, ASearchKeptWithTheProjectComesBackInTheBox) {
   if (!back) SavePpm(cleared, "app-x11-inspector-search-kept.ppm");
   EXPECT_TRUE(back) << "clearing the box brings no event back; see app-x11-inspector-search-kept.ppm";
   EXPECT_FALSE(SameArea(searched, cleared, box)) << "the box showed its empty hint while the search was on";
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// How far right the ink of each text row in Area (screen coordinates) reaches, top to bottom: ink
+// is a pixel far from the area's most common colour.
+std::vector<long> InkRowEnds(const TXwdImage& Screen, const TArea& Area) {
+  std::map<uint32_t, int> counts;
+  for (long y = Area.Top; y < Area.Bottom; ++y)
+    for (long x = Area.Left; x < Area.Right; ++x) ++counts[Screen.Pixel(static_cast<int>(x), static_cast<int>(y))];
+  const uint32_t paper =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  std::vector<long> ends;
+  bool inRow = false;
+  for (long y = Area.Top; y < Area.Bottom; ++y) {
+    long end = -1;
+    for (long x = Area.Left; x < Area.Right; ++x) {
+      const uint32_t p = Screen.Pixel(static_cast<int>(x), static_cast<int>(y));
+      int difference = 0;
+      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(paper >> shift & 0xFF));
+      if (difference > 200) end = x;
+    }
+    if (end < 0) {
+      inRow = false;
+      continue;
+    }
+    if (!inRow) ends.push_back(end);
+    ends.back() = std::max(ends.back(), end);
+    inRow = true;
+  }
+  return ends;
+}
+
+// The context menu's glyphs, edited from the inspector (the ContextMenu form, its menu's Glyphs):
+// the editor's preview names each glyph, so the rows' texts differ in length ("Add URL" is much
+// shorter than "Open Folder" and "Rename Playlist"), where numbered placeholders would not.
+TEST_P(InspectorOnX11, TheMenuGlyphsEditorNamesEachGlyph) {
+  ASSERT_TRUE(StartEditor());
+  TXwdImage before, screen;
+  // The desktop's tab of the ContextMenu form, the fifth.
+  const TArea desktop{FMain.X + 340, FMain.Y + 160, FMain.X + 700, FMain.Y + 400};
+  ASSERT_TRUE(Capture(before));
+  Click(FMain.X + 813, FMain.Y + 121);
+  ASSERT_TRUE(PollUntil([&] { return Capture(screen) && !SameArea(before, screen, desktop); }, 20000))
+      << "the ContextMenu form does not show";
+  // The form alone heads the structure tree.
+  Click(FMain.X + 70, FMain.Y + 210);
+  ASSERT_TRUE(Search("Glyphs"));
+  // The rows: Menu, then its Glyphs, whose value's button opens the editor.
+  Click(FMain.X + 220, FMain.Y + 560);
+  TX11Window dialog;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        Click(FMain.X + 285, FMain.Y + 560);
+        return FindWindow(FDisplay, "^Context Menu$", dialog, 3000);
+      },
+      30000))
+      << "the menu glyphs editor does not open";
+  // The preview's texts, right of the row numbers and the glyph column.
+  const TArea texts{dialog.X + 70, dialog.Y + 150, dialog.X + 260, dialog.Y + 360};
+  std::vector<long> ends;
+  const bool named = PollUntil(
+      [&] {
+        if (!Capture(screen)) return false;
+        ends = InkRowEnds(screen, texts);
+        return ends.size() >= 9 && ends[1] - ends[4] >= 10 && ends[9 < ends.size() ? 9 : 8] - ends[4] >= 20;
+      },
+      20000);
+  if (!named) SavePpm(screen, "app-x11-menu-glyphs.ppm");
+  EXPECT_TRUE(named) << ends.size() << " rows; see app-x11-menu-glyphs.ppm";
+  Keys("Escape");
+  EXPECT_TRUE(FEditor.Running()) << FEditor.Stderr;
   ExpectNoXErrors(FEditor.Stderr);
 }
 

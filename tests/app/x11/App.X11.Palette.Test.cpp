@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "app/x11/EditorOnX11.h"
 #include "app/x11/ZephseOnX11.h"
 #include "support/TestSupport.h"
+#include "support/Xvfb.h"
 #include "zephse/main/EditorTestProject.h"
 
 namespace {
@@ -40,6 +42,59 @@ TEST_P(PaletteOnX11, AControlPickedOnThePaletteIsPlacedOnTheFormsBackground) {
       },
       20000))
       << "no control was placed " << error;
+  EXPECT_TRUE(FEditor.Running()) << FEditor.Stderr;
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// On a main window a little too narrow for the palette, its last button shows cut off where the
+// buttons' area ends (before the more button), not as an empty slot.
+TEST_P(PaletteOnX11, TheLastButtonOfANarrowPaletteShowsCutOff) {
+  ASSERT_TRUE(StartEditor());
+  // The palette strip's buttons (28 high) lie 68 to 96 pixels below the main window's top; the
+  // more button takes its right end.
+  const long top = FMain.Y + 70, bottom = FMain.Y + 94;
+  auto ink = [&](const TXwdImage& Screen, long X) {
+    const uint32_t paper = Screen.Pixel(int(X), int(FMain.Y + 65));
+    for (long y = top; y < bottom; ++y) {
+      const uint32_t p = Screen.Pixel(int(X), int(y));
+      int difference = 0;
+      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(paper >> shift & 0xFF));
+      if (difference > 60) return true;
+    }
+    return false;
+  };
+  // The last glyph's right end: left of the more button's glyph and the gap before it.
+  long more = FMain.X + FMain.Width - 1;
+  while (more > FMain.X && !ink(FScreen, more)) --more;
+  long last = more - 6;
+  while (last > FMain.X && ink(FScreen, last)) --last;
+  while (last > FMain.X && !ink(FScreen, last)) --last;
+  ASSERT_GT(last, FMain.X + 600) << "no palette buttons found";
+  // The buttons' area ends 28 pixels before the window's right edge (margin 6, the more button 14,
+  // a gap of 8): narrowed so that it ends about half-way along the last glyph.
+  const long width = last - FMain.X - 10 + 28;
+  Xdotool({"windowsize", FMain.Id, std::to_string(width), std::to_string(FMain.Height)});
+  TX11Window narrowed = FMain;
+  if (!PollUntil([&] { return ReadGeometry(FDisplay, narrowed) && narrowed.Width == width; }, 10000))
+    GTEST_SKIP() << "the window keeps " << narrowed.Geometry << " for width " << width;
+  std::string error;
+  TXwdImage screen;
+  auto inkBetween = [&](long From, long To) {
+    long columns = 0;
+    for (long x = From; x < To; ++x) columns += ink(screen, x);
+    return columns;
+  };
+  // The glyph's left part shows up to the area's end; nothing is drawn past it before the more
+  // button's glyph.
+  const bool cut = PollUntil(
+      [&] {
+        return CaptureScreen(FDisplay, screen, error) && inkBetween(last - 20, last - 10) > 0 &&
+               inkBetween(last - 9, last - 3) == 0;
+      },
+      20000);
+  if (!cut) SavePpm(screen, "app-x11-palette-cut.ppm");
+  EXPECT_TRUE(cut) << "ink " << inkBetween(last - 20, last - 10) << " before and " << inkBetween(last - 9, last - 3)
+                   << " past the area's end; see app-x11-palette-cut.ppm " << error;
   EXPECT_TRUE(FEditor.Running()) << FEditor.Stderr;
   ExpectNoXErrors(FEditor.Stderr);
 }

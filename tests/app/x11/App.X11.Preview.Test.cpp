@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -827,6 +828,66 @@ TEST_P(PreviewOnX11, EmbersMainFormTakesTheLeastSizeOfItsLayout) {
   EXPECT_TRUE(size(600, 300)) << "opened again, the form is " << right - left << " x " << bottom - top;
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/ember-size.ppm");
   ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The most common colour of the pixels of Area's row Y.
+uint32_t RowPaper(const TXwdImage& Screen, const TArea& Area, long Y) {
+  std::map<uint32_t, int> counts;
+  for (long x = Area.Left; x < Area.Right; ++x) ++counts[Screen.Pixel(static_cast<int>(x), static_cast<int>(Y))];
+  return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+int ColourDistance(uint32_t A, uint32_t B) {
+  int difference = 0;
+  for (int shift : {0, 8, 16}) difference += std::abs(int(A >> shift & 0xFF) - int(B >> shift & 0xFF));
+  return difference;
+}
+
+// The new skin's playlist form in the preview, whose player is stopped: the demonstration
+// playlist's cursor entry (the third, queued) is no playing line, so the list opens at its start
+// (its header and first two entries above that entry) rather than scrolled to a playing entry, and
+// that entry is the only row marked.
+TEST_P(PreviewOnX11, TheStoppedPreviewsPlaylistHasNoPlayingLine) {
+  ASSERT_TRUE(StartEditor());
+  // The list inside the form of the desktop's sixth tab, "PlaylistFrame".
+  const TArea list{FMain.X + 345, FMain.Y + 175, FMain.X + 725, FMain.Y + 410};
+  TXwdImage before, screen;
+  std::string error;
+  ASSERT_TRUE(CaptureScreen(FDisplay, before, error)) << error;
+  Click(FMain.X + 925, FMain.Y + 121);
+  std::vector<uint32_t> settled;
+  const long probe = list.Top + 60;
+  auto shown = [&] {
+    return CaptureScreen(FDisplay, screen, error) && RowPaper(screen, list, probe) != RowPaper(before, list, probe);
+  };
+  ASSERT_TRUE(PollUntil(shown, 20000)) << "the playlist form does not show " << error;
+  ASSERT_TRUE(SettledPixels(FDisplay, {list}, settled, 30000, &screen));
+  // Rows whose own colour stands out from the list's are a marked entry's band; text lines are
+  // runs of rows holding ink on their row's colour.
+  const uint32_t paper = RowPaper(screen, list, list.Top + (list.Bottom - list.Top) / 2);
+  std::vector<std::pair<long, long>> bands;
+  int linesAbove = 0;
+  bool inLine = false;
+  for (long y = list.Top; y < list.Bottom; ++y) {
+    const uint32_t own = RowPaper(screen, list, y);
+    if (ColourDistance(own, paper) > 30) {
+      if (bands.empty() || y - bands.back().second > 1) bands.push_back({y, y});
+      bands.back().second = y;
+      continue;
+    }
+    bool ink = false;
+    for (long x = list.Left; x < list.Right && !ink; ++x)
+      ink = ColourDistance(screen.Pixel(static_cast<int>(x), static_cast<int>(y)), own) > 150;
+    if (ink && !inLine && bands.empty()) ++linesAbove;
+    inLine = ink;
+  }
+  std::erase_if(bands, [](const std::pair<long, long>& Band) { return Band.second - Band.first < 10; });
+  const bool atStart = bands.size() == 1 && linesAbove >= 3;
+  if (!atStart) SavePpm(screen, "app-x11-preview-playlist.ppm");
+  EXPECT_TRUE(atStart) << bands.size() << " marked rows, " << linesAbove
+                       << " text lines above the first; see app-x11-preview-playlist.ppm";
+  EXPECT_TRUE(FEditor.Running()) << FEditor.Stderr;
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -877,6 +877,36 @@ TEST_F(PaletteTest, ButtonsAreLaidOutInGroupsBetweenTheCursorAndMoreButtons) {
   EXPECT_EQ(Bar->GetChosenItem(), nullptr);
 }
 
+// On a bar a little too narrow the last button reaches past the items area: it shows cut off at
+// the area's end, and a click on its visible part picks it.
+TEST_F(PaletteTest, AButtonReachingPastTheItemsAreaShowsCutOffThere) {
+  Bar->SetBounds(0, 0, 580, 40);
+  for (int i = 0; i < 16; ++i) Bar->Add(&Kind, i < 15 ? 0 : 1);
+  Headless::RunUntilIdle();
+  TZEPHSEComponentBarItem* last = Bar->GetItem(15);
+  const TRect area = Bar->GetItemsArea();
+  ASSERT_LT(last->ButtonRect.Left + 6, area.Right);
+  ASSERT_GT(last->ButtonRect.Right, area.Right);
+  const TPoint inside(last->ButtonRect.Left + 2, last->ButtonRect.CenterPoint().Y);
+  const TPoint past(area.Right + 2, inside.Y);
+  const TPoint separator(last->SeparatorRect.CenterPoint());
+  auto look = [&](TPoint P) {
+    Bar->Repaint();
+    return Pixel(Host->ScreenToClient(Bar->ClientToScreen(P)));
+  };
+  const uint32_t bareInside = look(inside), barePast = look(past);
+  EXPECT_NE(look(separator), look(TPoint(last->SeparatorRect.Left - 2, separator.Y)))
+      << "the separator before it is not drawn";
+  Headless::Click(Bar->ClientToScreen(inside));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Bar->GetChosenItem(), last);
+  EXPECT_NE(look(inside), bareInside) << "the chosen button does not show";
+  EXPECT_EQ(look(past), barePast) << "the button is drawn past the items area";
+  // A relayout keeps the choice of a button still partly shown.
+  Bar->SetBounds(0, 0, 581, 40);
+  EXPECT_EQ(Bar->GetChosenItem(), last);
+}
+
 TEST_F(PaletteTest, AButtonTheMouseLeftFadesToItsNormalLookUntilAPress) {
   const bool animations = UIAnimationsEnabled;
   UIAnimationsEnabled = true;

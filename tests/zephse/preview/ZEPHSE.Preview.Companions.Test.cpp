@@ -34,6 +34,10 @@ TEST_F(PreviewCompanions, TheRecordingPlaysOnlyWhilePlayingAndWrapsAfterItsLastW
   Provider = Create<TZEPHSEVisualProvider>(nullptr);
   ASSERT_EQ(TZEPHSEProviders::VisualProvider(), Provider);
   EXPECT_EQ(Provider->GetStream()->GetSize(), 919040);
+  // Before the first tick a client reads frame 0 of the recording.
+  TZSEProviderVisualFrame shown;
+  ASSERT_TRUE(Provider->GetData(0, &shown));
+  EXPECT_TRUE(SameFrame(shown.Data, RecordedFrame(0)));
   const TZEPHVisualData silent{};
   TZEPHVisualData frame;
   for (Byte state : {PreviewStateStopped, PreviewStatePaused}) {

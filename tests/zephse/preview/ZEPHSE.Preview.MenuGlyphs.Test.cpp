@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "rtl/RTL.Numbers.h"
+#include "support/TestSupport.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
@@ -87,6 +91,33 @@ TEST(MenuGlyphsEditor, ResetGivesTheDefaultGlyphsAndFewerFramesLeaveEmptyCells) 
   form->RemoveCurrentImage();
   EXPECT_FALSE(form->GetRemoveButton()->GetEnabled());
   Free(form);
+}
+
+// Every preview row names its glyph, from the language file's section of the editor; glyph 24 is
+// the one the full-screen visualization's menu shows beside leaving full screen.
+TEST(MenuGlyphsEditor, EachRowNamesItsGlyphFromTheLanguageFile) {
+  using Form = TZEPHSEPropertyEditorMenuImagesForm;
+  EXPECT_EQ(Form::RowText(25), u"Exit Full Screen");
+  std::set<String> names;
+  for (Integer row = 1; row <= Form::RowCount; ++row) {
+    const String name = Form::RowText(row);
+    EXPECT_FALSE(name.empty()) << row;
+    EXPECT_EQ(name.find(u"Glyph"), String::npos) << row;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), size_t(Form::RowCount));
+
+  const String saved = GetLangsFolder();
+  SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+  LangFile()->LoadFromFile(u"English.lng");
+  ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+  for (Integer row = 1; row <= Form::RowCount; ++row)
+    EXPECT_TRUE(LangFile()->ExistsKey(u"ZEPHSEPropertyEditorMenuImages", IntToStr(row))) << row;
+  LangFile()->WriteString(u"ZEPHSEPropertyEditorMenuImages", u"25", u"Leave Full Screen");
+  EXPECT_EQ(Form::RowText(25), u"Leave Full Screen");
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
 }
 
 TEST(MenuGlyphsEditor, OkGivesTheWorkingSetBackAndCancelLeavesTheTextureAlone) {

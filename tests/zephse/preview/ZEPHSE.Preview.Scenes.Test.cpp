@@ -227,8 +227,25 @@ TEST_F(PreviewScenes, DemonstrationPlaylistsAndTheQueue) {
     EXPECT_EQ(items->Get(3)->GetFileName(), items->Get(1)->GetFileName());
   }
   EXPECT_EQ(demo, 5);
-  EXPECT_EQ(controller->GetActiveStorage()->GetName(), u"Playlist 5");
-  EXPECT_EQ(controller->GetQueue()->Count(), 1);
+  TZEPHPlaylistStorage* active = controller->GetActiveStorage();
+  EXPECT_EQ(active->GetName(), u"Playlist 5");
+  // The cursor entry is queued, yet the emulated player is stopped: nothing is the playing one.
+  ASSERT_EQ(controller->GetQueue()->Count(), 1);
+  EXPECT_EQ(controller->GetQueue()->Items(0), active->GetPlaybackCursorItem());
+  EXPECT_EQ(controller->GetPlayingStorage(), nullptr);
+  EXPECT_EQ(controller->GetPlayingEntry(), nullptr);
+  // The queue provider reads the playing playlist only.
+  auto* queue = Find<TZEPHSEPlaybackQueueProvider>(u"prvPlaybackQueue");
+  ASSERT_NE(queue, nullptr);
+  queue->UpdateState();
+  EXPECT_EQ(queue->GetNextTrack(), nullptr);
+  EXPECT_EQ(queue->GetStatusCount(), 0);
+  controller->SetPlayingStorage(active);
+  TScopeGuard stop([&] { controller->SetPlayingStorage(nullptr); });
+  queue->UpdateState();
+  EXPECT_EQ(queue->GetNextTrack(), active->GetPlaybackCursorItem());
+  EXPECT_EQ(queue->GetStatusPosition(), 3);
+  EXPECT_EQ(queue->GetStatusCount(), 10);
 }
 
 // The entries carry the preview's whole information: nothing for a tags scan to read, so none
