@@ -69,28 +69,28 @@ class TZSEProviderVisualServiceMenu : public TZSEBindingProviderCustomService,
   TPopupMenu* FMenu = nullptr;  // owned
 };
 
-// The monitor rectangle of the full-screen form.
-TRect FullScreenMonitorRect(TZSEProviderVisual* Provider) {
-  if (!Screen || Screen->GetMonitorCount() == 0) return TRect(0, 0, 0, 0);
+// The monitor the full-screen form is opened on.
+TZSEFullScreenMonitor FullScreenMonitorOf(TZSEProviderVisual* Provider) {
+  TZSEFullScreenMonitor monitor;
   const Integer number = Provider->GetFullScreenMonitorNumber();
-  if (number >= 0 && number <= 9 && number < Screen->GetMonitorCount())
-    return Screen->GetMonitors(number)->GetBoundsRect();
-  HWND window = nullptr;
+  if (number >= 0 && number <= 9 && Screen && number < Screen->GetMonitorCount()) {
+    monitor.Number = number + 1;
+    return monitor;
+  }
   if (number < 0) {
     // The active window, when it shows one of the provider's skin clients.
-    TCustomForm* active = Screen->GetActiveForm();
+    TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
     HWND activeWindow = active ? active->GetHandle() : nullptr;
     Provider->GetBinding()->EnumClients<IZSEBindingClientVisualFullScreen>(
         [&](const IPtr<IZSEBindingClientVisualFullScreen>& Client) {
-          if (activeWindow && Client->GetFullScreenWindow() == activeWindow) window = activeWindow;
+          if (activeWindow && Client->GetFullScreenWindow() == activeWindow) monitor.Window = activeWindow;
         });
   }
-  if (!window || !IsWindowVisible(window)) {
+  if (!monitor.Window || !IsWindowVisible(monitor.Window)) {
     TCustomForm* main = Application ? Application->GetMainForm() : nullptr;
-    window = main ? main->GetHandle() : nullptr;
+    monitor.Window = main ? main->GetHandle() : nullptr;
   }
-  TMonitor* monitor = window ? Screen->MonitorFromWindow(window) : nullptr;
-  return (monitor ? monitor : Screen->GetMonitors(0))->GetBoundsRect();
+  return monitor;
 }
 
 }  // namespace
@@ -314,7 +314,7 @@ void TZSEProviderVisual::SetFullScreen(bool Value) {
   }
   if (wanted && !FDestroying) {
     FFullScreen = true;
-    FFullScreenForm = TZSEFullScreenVisualDisplay::Make(this, FullScreenMonitorRect(this));
+    FFullScreenForm = TZSEFullScreenVisualDisplay::Make(this, FullScreenMonitorOf(this));
     FFullScreenForm->Show();
   }
   FFullScreen = wanted && FFullScreenForm;
@@ -432,13 +432,22 @@ void LoadNoCursor() {
 }
 }  // namespace
 
+// A monitor by its number, else the one the window is on (the first when it is gone).
+TRect TZSEFullScreenMonitor::BoundsRect() const {
+  if (!Screen || Screen->GetMonitorCount() == 0) return TRect(0, 0, 0, 0);
+  if (Number > 0 && Number <= Screen->GetMonitorCount()) return Screen->GetMonitors(Number - 1)->GetBoundsRect();
+  TMonitor* monitor = Window && IsWindow(Window) ? Screen->MonitorFromWindow(Window) : nullptr;
+  return (monitor ? monitor : Screen->GetMonitors(0))->GetBoundsRect();
+}
+
 TZSEFullScreenVisualDisplay::TZSEFullScreenVisualDisplay(TComponent* AOwner) : TZCLForm(AOwner) {}
 
 TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisual* AProvider,
-                                                               const TRect& AMonitorRect) {
+                                                               const TZSEFullScreenMonitor& AMonitor) {
   auto* form = TCustomForm::CreateNew<TZSEFullScreenVisualDisplay>(nullptr);
   form->FProvider = AProvider;
-  form->FMonitorRect = AMonitorRect;
+  form->FMonitor = AMonitor;
+  form->FMonitorRect = AMonitor.BoundsRect();
   form->SetBorderStyle(bsNone);
   form->FMenu = TZSEPopupMenus::CreateMenu();
   form->FMenu->OnPopup = {form, &TZSEFullScreenVisualDisplay::MenuPopup};
@@ -447,7 +456,7 @@ TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisua
   AProvider->GetBinding()->AddClient(static_cast<IZSEBindingClient*>(form));
   form->SetStayOnTop(true);
   form->SetPopupMenu(form->FMenu);
-  form->SetBoundsRect(AMonitorRect);
+  form->SetBoundsRect(form->FMonitorRect);
   form->FPlaced = true;
   return form;
 }
@@ -499,10 +508,10 @@ void TZSEFullScreenVisualDisplay::WndProc(TMessage& Message) {
       }
       break;
     case WM_DISPLAYCHANGE:
-      if (FProvider) {
-        FMonitorRect = FullScreenMonitorRect(FProvider);
-        SetBoundsRect(FMonitorRect);
-      }
+      // Refitted to the monitor it was opened on: asked again, the choice would find this form
+      // active and fall back to the main form's monitor.
+      FMonitorRect = FMonitor.BoundsRect();
+      SetBoundsRect(FMonitorRect);
       break;
     default:
       break;

@@ -127,6 +127,14 @@ class TZSEProviderVisual : public TZSECustomProvider,
   bool FDestroying = false;
 };
 
+// Which monitor the full screen covers, chosen when it opens: a monitor's number plus 1, or else
+// the window whose monitor it is (a skin client's, or the main form's).
+struct TZSEFullScreenMonitor {
+  Integer Number = 0;
+  HWND Window = nullptr;
+  TRect BoundsRect() const;
+};
+
 // The visualization full screen: a borderless stay-on-top form over one monitor, a visual client
 // of its provider. The cursor hides 2 s after the mouse last moved; Escape or a double click leave.
 class TZSEFullScreenVisualDisplay : public TZCLForm,
@@ -139,7 +147,7 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
  public:
   // Use Make: the form has no component resource.
   explicit TZSEFullScreenVisualDisplay(TComponent* AOwner);
-  static TZSEFullScreenVisualDisplay* Make(TZSEProviderVisual* AProvider, const TRect& AMonitorRect);
+  static TZSEFullScreenVisualDisplay* Make(TZSEProviderVisual* AProvider, const TZSEFullScreenMonitor& AMonitor);
   void BeforeDestruction() override;
   // Leaves the provider's clients; the form then no longer reaches it.
   void Detach();
@@ -175,6 +183,7 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
   void ExitClick(TObject*) { TZSEProviderVisual::LeaveFullScreen(); }
 
   TZSEProviderVisual* FProvider = nullptr;
+  TZSEFullScreenMonitor FMonitor;
   TRect FMonitorRect;
   bool FPlaced = false;
   TZCLTimer* FCursorTimer = nullptr;

@@ -14,6 +14,8 @@
 #include "zse/engine/ZSE.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "os/OS.Gdi.h"
+#include "os/OS.Monitors.h"
+#include "os/backends/headless/OS.Headless.h"
 
 namespace {
 
@@ -196,6 +198,47 @@ TEST_F(VisualProvider, MenuChoosesTheVisualization) {
       EXPECT_EQ(items->GetItem(i)->GetDefault(), i == s.Checked) << i;
     }
   }
+}
+
+// A skin window showing the visualization, as a visual display answers the provider.
+class TFullScreenClient : public TInterfacedObject, public IZSEBindingClient, public IZSEBindingClientVisualFullScreen {
+  RTL_INTERFACES(TInterfacedObject, IZSEBindingClient, IZSEBindingClientVisualFullScreen)
+ public:
+  explicit TFullScreenClient(HWND AWindow) : FWindow(AWindow) {}
+  void Changed(TComponent*, const String&) override {}
+  HWND GetFullScreenWindow() override { return FWindow; }
+
+ private:
+  HWND FWindow;
+};
+
+// Opened from a skin window on the second monitor, the full screen stays there when the
+// displays change: the monitor is the one chosen as it opened, not chosen again (the full-screen
+// form is the active window then, and the choice would fall back to the main form's monitor).
+TEST_F(VisualProvider, FullScreenKeepsItsMonitorThroughADisplayChange) {
+  SetMonitors(THeadlessConfig::Dual(96, 96).Monitors);
+  const TRect second = Screen->GetMonitors(1)->GetBoundsRect();
+  TOwned<TForm> skinWindow(TCustomForm::CreateNew<TForm>(nullptr), &Free);
+  skinWindow->SetBounds(second.Left + 50, second.Top + 50, 200, 150);
+  skinWindow->Show();
+  skinWindow->SetFocus();
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Screen->GetActiveForm(), skinWindow.get());
+  IPtr<IZSEBindingClient> client(Create<TFullScreenClient>(skinWindow->GetHandle()));
+  Provider->GetBinding()->AddClient(client.get());
+  AddVisualization(u"one");
+  Provider->SetFullScreenMonitorNumber(-1);
+  Provider->SetFullScreen(true);
+  TZSEFullScreenVisualDisplay* form = Provider->GetFullScreenForm();
+  ASSERT_NE(form, nullptr);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(form->GetBoundsRect(), second);
+  SetMonitors(THeadlessConfig::Dual(96, 96).Monitors);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(form->GetBoundsRect(), second);
+  Provider->SetFullScreen(false);
+  Provider->GetBinding()->RemoveClient(client.get());
+  SetMonitors(THeadlessConfig::Single(96).Monitors);
 }
 
 TEST_F(VisualProvider, FullScreenFormCoversTheMonitorAndLeavesThroughTheCore) {
