@@ -1,7 +1,7 @@
-#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "../SolidImageList.h"
 #include "TreeListFormTest.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
@@ -237,16 +237,7 @@ TEST_F(TreeListViewTest, IndentationAndBestFitWithoutColumns) {
 // right margin or centred in its text area, hit there, and cut at the cell's edge.
 TEST_F(TreeListViewTest, NodeImageSitsInTheFirstCell) {
   constexpr uint32_t kGlyph = 0x00C000;
-  auto* images = Create<TImageList>(Form.get());
-  images->SetSize(16, 16);
-  TBitmap glyph;
-  glyph.SetPixelFormat(TPixelFormat::pf32bit);
-  glyph.SetSize(16, 16);
-  glyph.SetAlphaFormat(afDefined);
-  for (Integer y = 0; y < 16; ++y) std::fill_n(static_cast<uint32_t*>(glyph.ScanLine(y)), 16, 0xFF000000u | kGlyph);
-  glyph.Modified();
-  images->Add(&glyph);
-  Tree->GetOptionsView()->GetNodes()->SetImages(images);
+  Tree->GetOptionsView()->GetNodes()->SetImages(CreateSolidImageList(Form.get(), 16, kGlyph));
   Tree->GetStyle()->GetColor(4)->SetValue(claNone);
   TZCLTreeListColumn* name = Tree->GetColumns()->Add(u"Name");
   Tree->GetColumns()->Add(u"Size");
