@@ -13,8 +13,10 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.InplaceEdit.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
@@ -394,6 +396,39 @@ TEST_F(CustomProvidersEditorTest, AnIncompleteLinkIsMarkedUntilFixedInTheBinding
   ASSERT_EQ(bindings->GetCount(), 1);
   EXPECT_EQ(bindings->GetLink(0)->GetSource(), Counter);
   EXPECT_EQ(bindings->GetLink(0)->GetSourcePin(), sourcePin);
+}
+
+// The warning glyph closes the Name cell at its right, not the row: it is drawn and hit there.
+TEST_F(CustomProvidersEditorTest, TheWarningGlyphEndsTheNameCell) {
+  dynamic_cast<TZSEBindingClient*>(Multiplexer)->GetBindings()->AddLink(Counter, u"DisplayValue", u"");
+  TRect glyph, name;
+  bool hitGlyph = false;
+  String hitColumn;
+  TDialogDriver driver({[&](TCustomForm* form) {
+    TZCLTreeListSubClass* tree = Dialog(form)->GetTable()->GetSubClass();
+    TZCLTreeListContentViewInfo* content = tree->GetContent();
+    name = content->GetColumnBar()->GetColumnViewInfo(0)->GetBounds();
+    TZCLTreeListNode* marked = Row(form, 1);
+    for (Integer i = 0; i < content->GetCells()->GetCount(); ++i)
+      if (TZCLCompoundControlBaseContentCell* cell = (*content->GetCells())[i]; cell->GetData() == marked) {
+        content->GetNodeViewInfo()->Initialize(marked);
+        glyph = content->GetNodeViewInfo()->ImageRect;
+        glyph.Offset(cell->AbsoluteBounds().Left, cell->AbsoluteBounds().Top);
+      }
+    tree->UpdateHitTest(glyph.CenterPoint());
+    hitGlyph = tree->GetHitTest()->GetHitObjectFlag(6);
+    if (TZCLTreeListColumn* column = static_cast<TZCLTreeListHitTest*>(tree->GetHitTest())->GetColumn())
+      hitColumn = column->GetCaption();
+    Escape(form);
+  }});
+  Execute();
+  EXPECT_TRUE(driver.Done());
+  ASSERT_FALSE(glyph.IsEmpty());
+  EXPECT_GE(glyph.Left, name.Left);
+  EXPECT_LE(glyph.Right, name.Right);
+  EXPECT_GT(glyph.Right, name.Right - 12) << "the glyph is not at the right of the Name cell";
+  EXPECT_TRUE(hitGlyph);
+  EXPECT_EQ(hitColumn, u"Name");
 }
 
 TEST_F(CustomProvidersEditorTest, EscapeAndCtrlEnterKeepWhatWasCreated) {

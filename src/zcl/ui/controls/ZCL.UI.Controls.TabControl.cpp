@@ -748,6 +748,12 @@ void TZCLPageControl::DoActiveIndexChanged() {
   inherited::DoActiveIndexChanged();
 }
 
+void TZCLPageControl::ResourceChanged() {
+  inherited::ResourceChanged();
+  if (GetComponentState().Contains(csDestroying)) return;
+  if (TZCLPageControlPage* active = GetActivePage()) active->Invalidate();
+}
+
 void TZCLPageControl::UpdatePages() {
   if (GetComponentState().Contains(csDestroying)) return;
   TZCLPageControlPage* active = GetActivePage();

@@ -257,6 +257,8 @@ class TZCLPageControl : public TZCLCustomTabControl {
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void DoActiveIndexChanged() override;
   void UpdateState() override { UpdatePages(); }
+  // The active page paints the content colour in a window of its own.
+  void ResourceChanged() override;
   void InsertPage(TZCLPageControlPage* Page);
   void RemovePage(TZCLPageControlPage* Page);
   void UpdatePages();

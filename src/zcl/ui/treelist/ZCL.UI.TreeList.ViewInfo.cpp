@@ -681,6 +681,7 @@ void TZCLTreeListNodeViewInfo::Calculate(Integer AWidth, Integer AHeight) {
     FirstCellMargins.Left += CheckBoxRect.Width() + ScaleByDPI(5, dpi);
   }
   ImageRect = TRect();
+  FFirstCell = FirstCellRect();
   TCustomImageList* images = tree->GetOptionsView()->GetNodes()->GetImages();
   if (images) {
     const TSize size = GetImageListSize(images, dpi);
@@ -690,15 +691,27 @@ void TZCLTreeListNodeViewInfo::Calculate(Integer AWidth, Integer AHeight) {
         FirstCellMargins.Left += size.cx + ScaleByDPI(5, dpi);
         break;
       case taRightJustify:
-        ImageRect = CentredVert(AWidth - FirstCellMargins.Right - size.cx, size, row);
+        ImageRect = CentredVert(FFirstCell.Right - FirstCellMargins.Right - size.cx, size, row);
         FirstCellMargins.Right += size.cx + ScaleByDPI(5, dpi);
         break;
-      case taCenter:
-        ImageRect = CentredVert(FirstCellMargins.Left + (AWidth - FirstCellMargins.Left - FirstCellMargins.Right - size.cx) / 2,
-                                size, row);
+      case taCenter: {
+        const TRect text = Deflate(FFirstCell, FirstCellMargins);
+        ImageRect = CentredVert(text.Left + (text.Width() - size.cx) / 2, size, row);
         break;
+      }
     }
   }
+}
+
+TRect TZCLTreeListNodeViewInfo::CellRect(TZCLTreeListColumnViewInfo* Column) {
+  if (!Column) return TRect(0, 0, FWidth, FHeight);
+  const Integer barLeft = FContent->GetColumnBar()->GetBounds().Left;
+  return TRect(Column->GetBounds().Left - barLeft, 0, Column->GetBounds().Right - barLeft, FHeight);
+}
+
+TRect TZCLTreeListNodeViewInfo::FirstCellRect() {
+  TZCLTreeListColumnBarViewInfo* bar = FContent->GetColumnBar();
+  return CellRect(bar->ChildCount() ? bar->GetColumnViewInfo(0) : nullptr);
 }
 
 void TZCLTreeListNodeViewInfo::Initialize(TObject* AData) {
@@ -707,7 +720,8 @@ void TZCLTreeListNodeViewInfo::Initialize(TObject* AData) {
   TZCLTreeListNode* node = GetNode();
   ExpandButtonVisible = node && node->HasChildren();
   const Integer level = node ? node->GetLevel() : 0;
-  if (level != Level) {
+  const TRect first = FirstCellRect();
+  if (level != Level || first.Left != FFirstCell.Left || first.Right != FFirstCell.Right) {
     Level = level;
     Calculate(FWidth, FHeight);
   }
@@ -736,11 +750,8 @@ bool TZCLTreeListNodeViewInfo::HasFocusRect() { return IsFocused() && !GetNode()
 TRect TZCLTreeListNodeViewInfo::FocusedCellRect() {
   TZCLTreeListSubClass* tree = GetTreeList();
   if (!tree->FocusedColumn) return TRect();
-  TZCLTreeListColumnBarViewInfo* bar = FContent->GetColumnBar();
-  TZCLTreeListColumnViewInfo* focused = bar->FindColumnViewInfo(tree->FocusedColumn);
-  if (!focused) return TRect();
-  const Integer barLeft = bar->GetBounds().Left;
-  return TRect(focused->GetBounds().Left - barLeft, 0, focused->GetBounds().Right - barLeft, GetBounds().Bottom);
+  TZCLTreeListColumnViewInfo* focused = FContent->GetColumnBar()->FindColumnViewInfo(tree->FocusedColumn);
+  return focused ? CellRect(focused) : TRect();
 }
 
 void TZCLTreeListNodeViewInfo::GetFocusRect(TRect& R) {
@@ -800,12 +811,13 @@ void TZCLTreeListNodeViewInfo::DoDraw(TCanvas* Canvas) {
     DoDrawCell(Canvas, row, nullptr, true);
     return;
   }
-  const Integer barLeft = bar->GetBounds().Left;
   for (Integer i = 0; i < bar->ChildCount(); ++i) {
     TZCLTreeListColumnViewInfo* column = bar->GetColumnViewInfo(i);
-    const TRect cell(column->GetBounds().Left - barLeft, 0, column->GetBounds().Right - barLeft, row.Bottom);
-    if (!IsRectVisible(Canvas, cell)) continue;
+    const TRect cell = CellRect(column);
+    HRGN saved = nullptr;
+    if (!ClipRegionPush(Canvas->GetHandle(), cell, saved)) continue;
     DoDrawCell(Canvas, cell, column, i == 0);
+    ClipRegionPop(Canvas->GetHandle(), saved);
     if (VertGridLine && column->Borders.Contains(mRight)) style->DrawGridline(Canvas, cell, mRight);
   }
 }
@@ -864,10 +876,9 @@ void TZCLTreeListNodeViewInfo::DoCalculateHitTest(const TPoint& P, const TRect& 
   TRect cell = GetBounds();
   for (Integer i = 0; i < bar->ChildCount(); ++i) {
     TZCLTreeListColumnViewInfo* c = bar->GetColumnViewInfo(i);
-    const Integer left = c->GetBounds().Left - bar->GetBounds().Left;
-    if (P.X >= left && P.X < left + c->Width) {
+    if (const TRect r = CellRect(c); P.X >= r.Left && P.X < r.Right) {
       column = c;
-      cell = TRect(left, 0, left + c->Width, FHeight);
+      cell = r;
       break;
     }
   }

@@ -502,6 +502,14 @@ class TZCLTreeListNodeViewInfo : public TZCLTreeListContentCellViewInfo {
   bool HasFocusRect() override;
   // The focused column's cell in row coordinates; empty when no column is focused or shown.
   TRect FocusedCellRect();
+  // A column's cell in row coordinates; the whole row for no column.
+  TRect CellRect(TZCLTreeListColumnViewInfo* Column);
+  // The cell the expand button, check box and image sit in: the first column's, or the row.
+  TRect FirstCellRect();
+
+ private:
+  // The first cell the layout was calculated for; the columns may be laid out after the rows.
+  TRect FFirstCell;
 
  public:
   Integer IndentWidth();

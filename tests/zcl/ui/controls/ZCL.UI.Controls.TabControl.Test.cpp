@@ -212,4 +212,25 @@ TEST(PageControl, PagesFollowTheirTabsAndRefuseWrongParents) {
   EXPECT_EQ(pages->GetPageCount(), 1);
 }
 
+// A page is a window of its own painted in the control's content colour: a new colour (a light or
+// dark scheme) shows on the active page at once, not at its next unrelated repaint.
+TEST(PageControl, ActivePageRepaintsWhenTheStyleChanges) {
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(100, 100, 400, 300);
+  auto* pages = Create<TZCLPageControl>(form.get());
+  pages->SetParent(form.get());
+  pages->SetAlign(alClient);
+  TZCLPageControlPage* page = pages->AddPage(u"First");
+  pages->AddPage(u"Second");
+  pages->GetStyle()->GetColorContent()->SetValue(0xFF102030);
+  form->Show();
+  Headless::RunUntilIdle();
+  const TPoint inside = page->GetClientRect().CenterPoint();
+  ASSERT_EQ(Headless::WindowPixel(page->GetHandle(), inside), 0xFF102030u);
+  pages->GetStyle()->GetColorContent()->SetValue(0xFFC0D0E0);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Headless::WindowPixel(page->GetHandle(), inside), 0xFFC0D0E0u);
+}
+
 }  // namespace

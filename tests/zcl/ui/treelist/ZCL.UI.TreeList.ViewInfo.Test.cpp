@@ -1,6 +1,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "../SolidImageList.h"
 #include "TreeListFormTest.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
@@ -230,6 +231,71 @@ TEST_F(TreeListViewTest, IndentationAndBestFitWithoutColumns) {
   const Integer expected = content->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), wide, 0, nullptr);
   EXPECT_EQ(content->GetContentWidth(), expected);
   EXPECT_GT(content->VisibleScrollBars() & 1, 0);
+}
+
+// A node image belongs to the first cell, however many columns follow it: against that cell's
+// right margin or centred in its text area, hit there, and cut at the cell's edge.
+TEST_F(TreeListViewTest, NodeImageSitsInTheFirstCell) {
+  constexpr uint32_t kGlyph = 0x00C000;
+  Tree->GetOptionsView()->GetNodes()->SetImages(CreateSolidImageList(Form.get(), 16, kGlyph));
+  Tree->GetStyle()->GetColor(4)->SetValue(claNone);
+  TZCLTreeListColumn* name = Tree->GetColumns()->Add(u"Name");
+  Tree->GetColumns()->Add(u"Size");
+  name->SetWidth(100);
+  TZCLTreeListNode* node = Tree->GetRootNode()->AddChild({u"a", u"b"});
+  node->SetImageIndex(0);
+  Form->Show();
+  Headless::RunUntilIdle();
+  auto* content = List->Content();
+  auto* hit = static_cast<TZCLTreeListHitTest*>(Tree->GetHitTest());
+  const HWND window = Form->GetHandle();
+  const auto imageOnScreen = [&](const TRect& Row) {
+    content->GetNodeViewInfo()->Initialize(node);
+    TRect r = content->GetNodeViewInfo()->ImageRect;
+    r.Offset(Row.Left, Row.Top);
+    return r;
+  };
+  for (bool columns : {true, false}) {
+    if (!columns) Tree->GetColumns()->Clear();
+    for (TAlignment align : {taRightJustify, taCenter}) {
+      Tree->GetOptionsView()->GetNodes()->SetImageAlignment(align);
+      Headless::RunUntilIdle();
+      const TRect row = (*content->GetCells())[0]->AbsoluteBounds();
+      TRect first = row;
+      if (columns) {
+        const TRect header = content->GetColumnBar()->GetColumnViewInfo(0)->GetBounds();
+        first.Left = header.Left;
+        first.Right = header.Right;
+      }
+      const TRect image = imageOnScreen(row);
+      SCOPED_TRACE(testing::Message() << "columns " << columns << ", alignment " << Integer(align));
+      EXPECT_EQ(image.Width(), 16);
+      if (align == taRightJustify)
+        EXPECT_EQ(image.Right, first.Right - 4);
+      else
+        EXPECT_NEAR(image.CenterPoint().X, (first.Left + first.Right) / 2, 1);
+      EXPECT_EQ(Headless::WindowPixel(window, image.CenterPoint()) & 0xFFFFFF, kGlyph);
+      Tree->UpdateHitTest(image.CenterPoint());
+      EXPECT_EQ(hit->HitObject, node);
+      EXPECT_EQ(hit->GetColumn(), columns ? name : nullptr);
+      // A centred image lies in the text area, which is hit first.
+      EXPECT_EQ(hit->GetHitObjectFlag(6), align == taRightJustify);
+      EXPECT_EQ(hit->GetHitObjectFlag(7), align == taCenter);
+    }
+  }
+
+  // A first cell narrower than the image cuts it at its edge.
+  name = Tree->GetColumns()->Add(u"Name");
+  Tree->GetColumns()->Add(u"Size");
+  name->SetWidth(10);
+  Tree->GetOptionsView()->GetNodes()->SetImageAlignment(taLeftJustify);
+  Headless::RunUntilIdle();
+  const TRect row = (*content->GetCells())[0]->AbsoluteBounds();
+  const TRect image = imageOnScreen(row);
+  const Integer edge = content->GetColumnBar()->GetColumnViewInfo(0)->GetBounds().Right;
+  ASSERT_GT(image.Right, edge + 2);
+  EXPECT_EQ(Headless::WindowPixel(window, TPoint(edge - 1, image.CenterPoint().Y)) & 0xFFFFFF, kGlyph);
+  EXPECT_NE(Headless::WindowPixel(window, TPoint(edge + 1, image.CenterPoint().Y)) & 0xFFFFFF, kGlyph);
 }
 
 TEST_F(TreeListViewTest, PaintsAlternatingRowsAndTheColumnHeader) {
