@@ -41,18 +41,22 @@ struct PreviewProviders : TProgramTest {
 };
 
 // Peaks only in the last 50 of the 5120 points: the end of the track.
+// Levels on the points 5019 to 5068 of 5120, the last column's share at 100 pixels.
 class TEndPeaks : public TInterfacedObject, public IZEPHExtensionWaveformProvider {
   ZCL_CLASS(TEndPeaks, TInterfacedObject)
   RTL_INTERFACES(TInterfacedObject, IZEPHExtensionWaveformProvider)
  public:
   HRESULT Calculate(IZEPHString*, IZEPHTaskOwner*, Word* Buffer, Integer Count) override {
-    for (Integer i = 0; i < Count; ++i) Buffer[2 * i] = Buffer[2 * i + 1] = i >= Count - 50 ? 1000 : 0;
+    for (Integer i = 0; i < Count; ++i)
+      Buffer[2 * i] = Buffer[2 * i + 1] = i >= Count - 101 && i < Count - 51 ? 1000 : 0;
     return S_OK;
   }
 };
 
-// The waveform reaches the end of the track: the last column of a bar shows the last points.
-TEST_F(PreviewProviders, TheWaveformsLastColumnShowsTheEndOfTheTrack) {
+// Each column of the waveform ends at its share of the track, x * 5120 / width rounded, and
+// starts after the column before: at 100 pixels the last column shows the points 5019 to 5069
+// and the one before it ends at 5018.
+TEST_F(PreviewProviders, TheWaveformsColumnsEndAtTheirShareOfTheTrack) {
   StartEditor();
   IPtr<IInterface> peaks(static_cast<IZEPHExtensionWaveformProvider*>(::Create<TEndPeaks>()));
   TZEPHCore::Instance()->RegisterExtension(IZEPHServiceWaveform::IID, peaks.get());

@@ -168,34 +168,23 @@ TMemoryStream* SkinPackageUnpack(TStream* Source, const TZCLProgressEvent& Progr
   Check(inflateInit(&scope.Z));
   scope.Open = true;
   z_stream& z = scope.Z;
-  // zlib refuses a null output area: an empty result inflates into a spare byte, which must
-  // stay unused.
-  Byte spare = 0;
-  z.next_out = Size > 0 ? static_cast<Bytef*>(result->GetMemory()) : &spare;
-  z.avail_out = Size > 0 ? static_cast<uInt>(Size) : 1;
+  // zlib refuses a null output area even when there is nothing to write.
+  Byte none = 0;
+  z.next_out = Size > 0 ? static_cast<Bytef*>(result->GetMemory()) : &none;
+  z.avail_out = static_cast<uInt>(Size);
   std::vector<Byte> input(UnpackChunkSize);
-  for (;;) {
-    const Integer read = Source->Read(input.data(), UnpackChunkSize);
-    if (read <= 0) break;
-    ReportProgress(Progress, Source);
+  // The last call gets no input: a stream that has not ended by then is cut short, or has run
+  // out of room, and zlib says which.
+  for (bool more = true; more;) {
+    const Integer read = std::max<Integer>(Source->Read(input.data(), UnpackChunkSize), 0);
+    more = read > 0;
+    if (more) ReportProgress(Progress, Source);
     if (Key) SkinPackageXor(input.data(), read, *Key);
     z.next_in = input.data();
     z.avail_in = static_cast<uInt>(read);
     Check(inflate(&z, Z_NO_FLUSH));
   }
-  z.next_in = nullptr;
-  z.avail_in = 0;
-  // A full output area would make zlib report a buffer error even for a finished stream.
-  if (z.avail_out == 0) {
-    z.next_out = &spare;
-    z.avail_out = 1;
-  }
-  const int finish = inflate(&z, Z_FINISH);
-  if (finish != Z_STREAM_END) {
-    if (finish < 0 && finish != Z_BUF_ERROR) Check(finish);
-    throw EZDecompressionError(u"Unpack Error");
-  }
-  if (static_cast<Int64>(z.total_out) > Size) Check(Z_BUF_ERROR);
+  if (inflate(&z, Z_FINISH) != Z_STREAM_END) throw EZDecompressionError(u"Unpack Error");
   // A stated size larger than the data is damage: the caller would take zeros for content.
   if (static_cast<Int64>(z.total_out) < Size) throw EZDecompressionError(u"Unpack Error");
   result->SetPosition(0);

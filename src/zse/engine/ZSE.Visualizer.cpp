@@ -117,7 +117,8 @@ void TFastFourierTransform::Init(Integer AOrder, Integer ABufferLength) {
   const Integer* bitReverse = TFastFourierTransformHelper::BitReverseTable(AOrder);
   const TComplexSingle* const* forward = TFastFourierTransformHelper::Twiddles(AOrder, false);
   const TComplexSingle* const* inverse = TFastFourierTransformHelper::Twiddles(AOrder, true);
-  auto* buffer = static_cast<TComplexSingle*>(std::calloc(static_cast<size_t>(std::max(ABufferLength, 1)), sizeof(TComplexSingle)));
+  auto* buffer = static_cast<TComplexSingle*>(
+      std::calloc(static_cast<size_t>(std::max(ABufferLength, 1)), sizeof(TComplexSingle)));
   if (!buffer) throw std::bad_alloc();
   std::free(FBuffer);
   FBuffer = buffer;
@@ -210,16 +211,18 @@ TZCLRegionData* TZSOWaveformVisualizer::GetRegionData(const TRect& R, bool Verti
   const Integer peak = std::max<Integer>(GetPeak(), 1);
   auto* data = new TZCLRegionData(w);
   TRect* rects = data->GetRects();
+  // Column x ends at the entry MulDiv(x, EntryCount, w) and starts after the previous column's
+  // end, so a column narrower than an entry shows nothing and the entries after the last
+  // column's end are left out. Entry EntryCount holds the peak, never a column's level.
+  Integer first = 0;
   for (Integer x = 0; x < w; ++x) {
-    // Column x shows its own share of the track, [x, x + 1) * EntryCount / w, so that the last
-    // column reaches the track's end; a column narrower than an entry shows the entry under it.
-    const Integer first = static_cast<Integer>(Int64(x) * EntryCount / w);
-    const Integer end = std::max(first + 1, static_cast<Integer>(Int64(x + 1) * EntryCount / w));
+    const Integer end = std::min(MulDiv(x, EntryCount, w), EntryCount - 1) + 1;
     Integer lo = 0, hi = 0;
     for (Integer i = first; i < end; ++i) {
       lo = std::max<Integer>(lo, FEntries[i].Low);
       hi = std::max<Integer>(hi, FEntries[i].High);
     }
+    first = end;
     const Integer up = GetPeak() ? MulDiv(half, hi, peak) : 0;
     const Integer down = GetPeak() ? MulDiv(half, lo, peak) : 0;
     TRect c(box.Left + x, middle - up, box.Left + x + 1, middle + down);

@@ -77,7 +77,8 @@ TEST(ZseFourier, EverySizeComputesTheStagesExactly) {
     const int n = fft.GetSize();
     std::vector<std::complex<float>> x(n);
     for (int i = 0; i < n; ++i)
-      x[i] = {static_cast<float>(std::sin(i * 0.37) + 0.25 * (i % 7)), static_cast<float>(std::cos(i * 1.3) - 0.1 * (i % 5))};
+      x[i] = {static_cast<float>(std::sin(i * 0.37) + 0.25 * (i % 7)),
+              static_cast<float>(std::cos(i * 1.3) - 0.1 * (i % 5))};
     for (bool inverse : {false, true}) {
       for (int i = 0; i < n; ++i) fft.GetBuffer()[i] = {x[i].real(), x[i].imag()};
       fft.Execute(inverse);
@@ -167,31 +168,58 @@ TEST(ZseBandMap, Cases) {
   EXPECT_EQ(map[1], -1);
 }
 
-TEST(ZseWaveform, RegionColumnsCoverTheirOwnShareToTheTracksEnd) {
+// The columns that show a level for a waveform whose only level is at Entry.
+std::vector<Integer> ColumnsShowing(TZSOWaveformVisualizer* W, Integer Entry, Integer Width) {
+  W->Clear();
+  W->Entry(Entry).High = 400;
+  W->UpdatePeak();
+  TZCLRegionData* data = W->GetRegionData(TRect(0, 0, Width, 100), false);
+  std::vector<Integer> columns;
+  for (Integer x = 0; x < data->GetCount(); ++x)
+    if (!data->GetRects()[x].IsEmpty()) columns.push_back(x);
+  Free(data);
+  return columns;
+}
+
+TEST(ZseWaveform, RegionColumnsEndAtTheirShareAndLeaveTheRestOut) {
   auto* w = new TZSOWaveformVisualizer();
+  // Column x ends at entry MulDiv(x, 5120, width), rounded half away from zero, and starts after
+  // the previous column's end; a column narrower than an entry shows nothing.
+  const struct {
+    Integer Width, Entry;
+    std::vector<Integer> Columns;
+  } cases[] = {
+      {512, 0, {0}},      {512, 1, {1}},   {512, 10, {1}},  {512, 11, {2}},  {512, 5100, {510}}, {512, 5101, {511}},
+      {512, 5110, {511}}, {512, 5111, {}}, {512, 5119, {}}, {10240, 1, {1}}, {10240, 2, {3}},    {10240, 5119, {10237}},
+      {3, 0, {0}},        {3, 1, {1}},     {3, 1707, {1}},  {3, 1708, {2}},  {3, 3413, {2}},     {3, 3414, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ColumnsShowing(w, c.Entry, c.Width), c.Columns) << c.Entry << " at width " << c.Width;
+
   w->Clear();
-  w->Entry(0).High = 100;  // column 0 covers 0..9
-  w->Entry(9).Low = 50;
-  w->Entry(5115).High = 400;  // the last column covers 5110..5119, the track's end
+  w->Entry(0).High = 100;
+  w->Entry(10).Low = 50;
+  w->Entry(5115).High = 400;
   w->UpdatePeak();
   EXPECT_EQ(w->GetPeak(), 400);
   TZCLRegionData* data = w->GetRegionData(TRect(0, 0, 512, 100), false);
   ASSERT_EQ(data->GetCount(), 512);
   const TRect* r = data->GetRects();
-  EXPECT_EQ(r[0], TRect(0, 50 - 13, 1, 50 + 6));  // MulDiv(50, 100, 400) = 13 (12.5 away from zero)
-  EXPECT_EQ(r[1], TRect(1, 50, 2, 50));
-  EXPECT_EQ(r[511], TRect(511, 0, 512, 50));
+  EXPECT_EQ(r[0], TRect(0, 50 - 13, 1, 50));  // MulDiv(50, 100, 400) = 13 (12.5 away from zero)
+  EXPECT_EQ(r[1], TRect(1, 50, 2, 50 + 6));
+  EXPECT_EQ(r[511], TRect(511, 50, 512, 50));
   Free(data);
 
-  // Wider than the track has entries: each column shows the entry under it.
+  // The slot after the last entry holds the peak; even the widest last column leaves it out.
   data = w->GetRegionData(TRect(0, 0, 10240, 100), false);
-  EXPECT_EQ(data->GetRects()[1], TRect(1, 50 - 13, 2, 50));
+  EXPECT_EQ(data->GetRects()[2], TRect(2, 50, 3, 50));
   EXPECT_EQ(data->GetRects()[10239], TRect(10239, 50, 10240, 50));
   Free(data);
 
   // Vertical: one row per rectangle, the track's start at the bottom.
   data = w->GetRegionData(TRect(0, 0, 100, 512), true);
-  EXPECT_EQ(data->GetRects()[0], TRect(37, 511, 56, 512));
+  EXPECT_EQ(data->GetRects()[0], TRect(37, 511, 50, 512));
+  EXPECT_EQ(data->GetRects()[1], TRect(50, 510, 56, 511));
   Free(data);
   delete w;
 }

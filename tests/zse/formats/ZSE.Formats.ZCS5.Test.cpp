@@ -284,14 +284,17 @@ TEST(SkinPackageZCS5, NegativeStoredSizeTakesTheRestOfThePackage) {
   }
 }
 
-// A stated unpacked size that the packed data does not inflate to is damage, found on first use.
-TEST(SkinPackageZCS5, WrongUnpackedSizeFailsWithUnpackError) {
+// A stated unpacked size that the packed data does not inflate to is damage, found on first use:
+// too small runs out of room, larger than the data is short of it.
+TEST(SkinPackageZCS5, WrongUnpackedSizeFailsOnFirstUse) {
   const std::vector<Byte> key(16, 0x21);
   const std::string text(553, 't');
   std::vector<Byte> data = WritePackage(key, {{u"Doc", 3, text, 1}});
   // The size field stands after the name (2 + 6 bytes) and the kind byte of the only entry.
   const size_t sizeAt = 11 + 16 + 4 + (2 + 10 + 2 + 18 + 2 + 8 + 1) + 4 + 8 + 1;
-  for (int32_t value : {617, 0x7FFFFFFF}) {
+  const std::pair<int32_t, const char16_t*> cases[] = {
+      {617, u"Unpack Error"}, {0x7FFFFFFF, u"Unpack Error"}, {552, u"buffer error"}, {100, u"buffer error"}};
+  for (const auto& [value, message] : cases) {
     for (size_t i = 0; i < 4; ++i)
       data[sizeAt + i] = static_cast<Byte>(static_cast<uint32_t>(value) >> (8 * i)) ^ key[(sizeAt + i) % 16];
     TOwned<TMemoryStream> stream = Stream(data);
@@ -302,7 +305,7 @@ TEST(SkinPackageZCS5, WrongUnpackedSizeFailsWithUnpackError) {
       skin->GetFiles()->GetItem(0)->GetData()->UnlockStream();
       ADD_FAILURE() << value << ": no error";
     } catch (const EZDecompressionError& e) {
-      EXPECT_EQ(e.GetMessage(), u"Unpack Error") << value;
+      EXPECT_EQ(e.GetMessage(), message) << value;
     }
   }
 }
