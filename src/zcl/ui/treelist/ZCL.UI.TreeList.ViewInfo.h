@@ -82,6 +82,9 @@ class TZCLStyleTreeList : public TZCLStyle {
   TAlphaColor GetRowSelectedColor(bool Focused);
   TColor GetRowSelectedTextColor(bool Focused);
   TColor GetTextColor(bool Enabled);
+  // The fill and the text of the part of a row's text that the incremental search matched.
+  TColor GetIncSearchColor() { return GetColor(5)->GetAsColor(); }
+  TColor GetIncSearchTextColor() { return GetColor(6)->GetAsColor(); }
   // Grid lines are off for the none and the default colour.
   bool HasGridLines();
 
