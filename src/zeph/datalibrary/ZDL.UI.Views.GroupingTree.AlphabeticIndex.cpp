@@ -251,8 +251,9 @@ Integer TZDLGroupingTreeViewAlphabeticIndexViewInfo::CalculateBar(const TRect& R
       PlaceScrollers(VisibleRowCount < RowCount ? scrollerWidth : 0);
       if (shown == (ScrollerDown->Bounds.Width() > 0)) break;
     }
-    // Re-clamped within the calculation: nothing else needs to know.
-    TopRow = std::max(0, std::min(TopRow, RowCount - VisibleRowCount));
+    // More rows shown or fewer rows needed may leave TopRow past the last page; the cells were
+    // laid out at the old TopRow, so a clamp lays them out again.
+    SetTopRow(TopRow);
   }
   CalculateHeight();
   return FBounds.Bottom;

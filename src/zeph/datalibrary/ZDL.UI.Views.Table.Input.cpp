@@ -151,6 +151,10 @@ void TZDLTableViewSubClass::SelectAll() {
   SetFocusedObject(FocusedObject ? FocusedObject : (*cells)[0]->GetData(), false, true);
 }
 
+void TZDLTableViewSubClass::SelectObject(TObject* Object, Integer Mode, bool SkipGroups) {
+  inherited::SelectObject(Object, Mode, SkipGroups && FViewMode != tvmAlbumThumbnails);
+}
+
 void TZDLTableViewSubClass::BoundsChanged() {
   TZCLTreeListContentViewInfo* content = GetContent();
   if (IsUpdateLocked() || !content) {

@@ -244,6 +244,8 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   void ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) override;
   // In album thumbnails: every thumbnail's rows.
   void SelectAll() override;
+  // In album thumbnails a group is never skipped: a thumbnail stands for its album's rows.
+  void SelectObject(TObject* Object, Integer Mode, bool SkipGroups = false) override;
 
  protected:
   TZCLTreeListSorter* CreateSorter() override;

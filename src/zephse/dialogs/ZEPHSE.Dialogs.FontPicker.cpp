@@ -146,7 +146,6 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
   seBluring->OnChange = {this, &TZEPHFontPickerForm::ShadowValueChange};
 
   cbAllowColoration = PlaceControl<TZCLCheckBox>(this, this, u"cbAllowColoration", 8, 578, 464, 21);
-  cbAllowColoration->SetCaption(u"Allow coloration");
   cbAllowColoration->OnClick = {this, &TZEPHFontPickerForm::AllowColorationClick};
 
   btnApply = PlaceCaptioned<TZCLButton>(this, this, u"btnApply", 190, 607, 90, 25, u"Apply");
@@ -161,6 +160,12 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
 }
 
 TZEPHFontPickerForm::~TZEPHFontPickerForm() { Free(FAdapter); }
+
+void TZEPHFontPickerForm::LocalizeForm() {
+  TZCLLocalizableForm::LocalizeForm();
+  cbAllowColoration->SetCaption(ZEPHSEMessage(38, u"Allow coloration"));
+  cbResources->GetButtons()->GetItem(0)->SetHint(ZEPHSEMessage(42, u"Create a new resource"));
+}
 
 bool TZEPHFontPickerForm::Execute(TZCLResourceFont* Font, HWND OwnerWindow) {
   // The dialog takes the adapter over when it loads it.

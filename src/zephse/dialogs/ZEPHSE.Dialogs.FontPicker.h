@@ -23,6 +23,7 @@ class TZEPHFontPickerForm : public TZCLLocalizableForm {
   // Takes ownership of the adapter.
   void Load(TZEPHFontPickerValueAdapter* Adapter);
   void Apply();
+  void LocalizeForm() override;
   TZEPHFontPickerValueAdapter* GetAdapter() const { return FAdapter; }
 
   TZCLComboBox* GetResourceList() const { return cbResources; }

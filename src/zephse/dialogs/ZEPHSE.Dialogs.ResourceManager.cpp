@@ -23,6 +23,7 @@
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.IncrementalSearch.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
@@ -173,7 +174,15 @@ void TZEPHSEResourcesEditor::DrawColorItem(TZCLComboBox* ComboBox, TCanvas* Canv
   }
   // The canvas holds the text colour of the row's state (selected, hot...).
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-  TextDraw(Canvas, text, textRect, taLeftJustify, taVerticalCenter);
+  Integer from = 0, to = 0;
+  TZCLTreeList* list = ComboBox->GetOpenList();
+  if (list && list->GetSubClass()->GetIncSearch()->GetHighlightBounds(text, from, to)) {
+    TZCLStyleTreeList* style = list->GetStyle();
+    TextDrawHighlighted(Canvas, text, textRect, taLeftJustify, taVerticalCenter, false, from, to,
+                        style->GetIncSearchColor(), style->GetIncSearchTextColor());
+  } else {
+    TextDraw(Canvas, text, textRect, taLeftJustify, taVerticalCenter);
+  }
 }
 
 void TZEPHSEResourcesEditor::DrawColorItem(TZCLComboBox* ComboBox, TCanvas* Canvas, const TRect& R, bool& Handled) {
@@ -243,12 +252,17 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   state->SetTextVisible(false);
   state->SetCompareMode(tlcmInteger);
   state->SetDrawIndex(0);
-  tlResources->GetOptionsBehavior()->SetDeleting(true);
-  tlResources->GetOptionsBehavior()->SetEditing(true);
+  TZCLTreeListOptionsBehavior* behavior = tlResources->GetOptionsBehavior();
+  behavior->SetDeleting(true);
+  behavior->SetEditing(true);
+  behavior->SetGroupsAllowCollapse(true);
+  behavior->SetIncSearchColumnIndex(1);  // a display position: the resource text, shown after the state icon
+  behavior->SetSortingMode(tlsmSingle);
   tlResources->GetOptionsCustomizing()->SetColumnOrder(true);
+  tlResources->GetOptionsCustomizing()->SetColumnVisibility(true);
   tlResources->GetOptionsSelection()->SetFocusCell(true);
   tlResources->GetOptionsSelection()->SetMultiSelect(true);
-  tlResources->GetOptionsBehavior()->SetGroupsAllowCollapse(true);
+  tlResources->GetOptionsView()->GetColumns()->SetAutoWidth(true);
   tlResources->SetPopupMenu(pmResources);
   seFilter->SetFocusControl(tlResources);
   TZCLTreeListSubClass* list = tlResources->GetSubClass();
@@ -271,8 +285,8 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
       PlaceControl<TZCLButton>(this, this, u"btnAutoPopulate", 496, 408, 120, 25, TAnchors{akRight, akBottom});
   btnAutoPopulate->SetCaption(u"Auto-populate");
   btnAutoPopulate->OnClick = {this, &TZEPHSEResourceManagerForm::btnAutoPopulateClick};
-  W1 = PlaceControl<TZCLLabel>(this, this, u"W1", 8, 452, 480, 16, TAnchors{akLeft, akBottom});
-  W1->SetCaption(String());  // the language file's
+  // Close undoes nothing: every change went to the skin's repository when it was made.
+  W1 = PlaceControl<TZCLValidationLabel>(this, this, u"W1", 8, 452, 480, 16, TAnchors{akLeft, akBottom});
   btnClose = PlaceControl<TZCLButton>(this, this, u"btnClose", 526, 448, 90, 25, TAnchors{akRight, akBottom});
   btnClose->SetCaption(u"Close");
   btnClose->SetCancel(true);
@@ -337,6 +351,7 @@ void TZEPHSEResourceManagerForm::PopulateResourceClasses() {
 void TZEPHSEResourceManagerForm::LocalizeForm() {
   TZCLLocalizableForm::LocalizeForm();
   seFilter->SetTextHint(Text(u"seFilter.th", u"Search"));
+  W1->SetCaption(LangGet(u"ZEPHSEResourceManagerForm", u"W1", u"Changes apply at once; Close does not undo them."));
 }
 
 void TZEPHSEResourceManagerForm::LoadSettings(TZCLIniFile* Ini) {

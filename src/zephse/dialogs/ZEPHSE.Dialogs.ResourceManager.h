@@ -125,7 +125,7 @@ class TZEPHSEResourceManagerForm : public TZCLLocalizableForm {
   TZCLButton* btnDelete;
   TZCLButton* btnEdit;
   TZCLButton* btnAutoPopulate;
-  TZCLLabel* W1;
+  TZCLValidationLabel* W1;
   TZCLButton* btnClose;
 };
 

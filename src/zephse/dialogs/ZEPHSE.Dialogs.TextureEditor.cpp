@@ -17,6 +17,7 @@
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -85,6 +86,8 @@ String BuildScaledFileName(const String& FileName, Integer DPI) {
 namespace {
 
 constexpr const Char* kSection = u"ZEPHSETextureEditorForm";
+// Of the editor's action images: the horizontal frame layout; the vertical one follows.
+constexpr Integer ConvertLayoutImage = 35;
 
 // The class of the repository items the edited value can refer to: the class it resolves its ID
 // by, so that a skin texture is offered the plain repository textures as well.
@@ -277,7 +280,11 @@ void TZEPHSETextureEditorForm::CreateControls() {
   btnClear->OnClick = {this, &TZEPHSETextureEditorForm::ClearClick};
   gbFrames = NewGroup(this, pnlRight, u"gbFrames", u"Frames", 62, 84, false);
   cbFrameLayout = NewList(this, gbFrames, u"cbFrameLayout", 8, 22, 226, {u"Horz", u"Vert"});
-  cbFrameLayout->GetButtons()->Add(u"<>")->OnClick = {this, &TZEPHSETextureEditorForm::ConvertLayoutClick};
+  TZCLEditButton* convert = cbFrameLayout->GetButtons()->Add(String());
+  convert->SetImageIndex(ConvertLayoutImage);
+  convert->OnClick = {this, &TZEPHSETextureEditorForm::ConvertLayoutClick};
+  if (TdmSkinEditorData* data = dmSkinEditorData())
+    cbFrameLayout->SetButtonsImages(data->GetImageList(u"ilActionImages"));
   cbFrameLayout->OnSelect = {this, &TZEPHSETextureEditorForm::FrameLayoutChange};
   lbFrameCount = PlaceCaptioned<TZCLLabel>(this, gbFrames, u"lbFrameCount", 8, 56, 100, 16, u"Count:");
   seFramesTotal = NewSpin(this, gbFrames, u"seFramesTotal", 120, 52);
@@ -505,7 +512,10 @@ void TZEPHSETextureEditorForm::LoadControls() {
   cbbHitTestMode->SetItemIndex(texture->GetHitTestMode());
   // 4. Frame layout.
   cbFrameLayout->SetItemIndex(image ? image->GetLayout() : 0);
-  cbFrameLayout->GetButtons()->GetItem(0)->SetEnabled(TZEPHSETextureEditorHelper::CanConvertLayout(image));
+  TZCLEditButton* convert = cbFrameLayout->GetButtons()->GetItem(0);
+  convert->SetEnabled(TZEPHSETextureEditorHelper::CanConvertLayout(image));
+  // The picture shows the layout the frames have now.
+  convert->SetImageIndex(ConvertLayoutImage + (image ? Integer(image->GetLayout()) : 0));
   // 5. Three-state values.
   SetCheckState(cbAllowColoration, texture->GetAllowColoration());
   SetCheckState(cbScalable, texture->GetScalable());

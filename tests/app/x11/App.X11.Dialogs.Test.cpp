@@ -372,6 +372,38 @@ TEST_P(DialogsOnX11, TheResourceRepositoryKeepsItsMarginsToTheEdges) {
   }
 }
 
+// Beside Close, the Resource Repository warns in words that Close undoes nothing: right of the
+// warning icon, on the label's line 29 pixels above the bottom, there is text.
+TEST_P(DialogsOnX11, TheResourceRepositoryWarnsThatCloseUndoesNothing) {
+  ASSERT_TRUE(StartEditor());
+  TX11Window dialog;
+  ASSERT_TRUE(OpenDialog("F8", "^Resource Repository$", dialog));
+  long ink = 0;
+  TXwdImage screen;
+  const bool shown = PollUntil(
+      [&] {
+        std::string error;
+        if (!CaptureScreen(FDisplay, screen, error)) return false;
+        const int bottom = int(dialog.Y + dialog.Height - 1);
+        const uint32_t form = screen.Pixel(int(dialog.X + dialog.Width - 3), bottom - 2);
+        ink = 0;
+        for (int y = bottom - 34; y < bottom - 8; ++y)
+          for (int x = int(dialog.X + 40); x < int(dialog.X + 400); ++x) {
+            const uint32_t p = screen.Pixel(x, y);
+            int difference = 0;
+            for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(form >> shift & 0xFF));
+            if (difference > 100) ++ink;
+          }
+        return ink > 200;  // without the text some 20 pixels of the band differ from the form
+      },
+      20000);
+  if (!shown) SavePpm(screen, TempDir() + "/resource-repository-warning.ppm");
+  EXPECT_TRUE(shown) << ink << " pixels of text beside Close";
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the dialog stays"));
+  ASSERT_TRUE(CloseEditor());
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX11, ::testing::Bool(), Desktops);
 
 }  // namespace

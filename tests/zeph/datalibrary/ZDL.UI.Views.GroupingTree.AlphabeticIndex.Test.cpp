@@ -90,6 +90,45 @@ TEST_F(AlphabeticBarFixture, ScrollersHitOnlyWhenTheyCanScrollAndRepeatWhileHeld
   EXPECT_FALSE(V->GetHitTest()->GetHitObjectFlag(ZDLHitAlphabeticIndexScroller));
 }
 
+// Showing more rows, or fewer rows of letters in a wider bar, pulls a bar scrolled to its end back
+// up, and its cells follow: the first shown row sits at the bar's top, the last one stays whole.
+TEST_F(AlphabeticBarFixture, AScrolledBarKeepsItsCellsInStepWithTheTopRowWhenItGrows) {
+  const struct {
+    const char* Change;
+    std::function<void(AlphabeticBarFixture*)> Run;
+  } cases[] = {
+      {"six rows shown", [](AlphabeticBarFixture* f) { f->Bar()->SetVisibleRowCount(6); }},
+      {"a wider bar", [](AlphabeticBarFixture* f) { f->Width(140); }},
+  };
+  Attach();
+  Form->Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Change);
+    Bar()->SetVisibleRowCount(4);
+    Width(100);
+    ASSERT_GE(Bar()->RowCount, 8);
+    Bar()->SetTopRow(1000);
+    Headless::RunUntilIdle();
+    const Integer scrolled = Bar()->TopRow;
+    ASSERT_EQ(scrolled, Bar()->RowCount - 4);
+    c.Run(this);
+    Headless::RunUntilIdle();
+    TZDLGroupingTreeViewAlphabeticIndexViewInfo* bar = Bar();
+    ASSERT_LT(bar->TopRow, scrolled);
+    EXPECT_EQ(bar->TopRow, std::max(0, bar->RowCount - bar->VisibleRowCount));
+    const Integer step = bar->GetIndent() + bar->CellSize;
+    const Integer contentTop = bar->GetBounds().Top + 2;  // the bar's top content offset
+    TRect last;
+    for (auto* cell : bar->Cells)
+      if (auto* value = dynamic_cast<TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo*>(cell)) {
+        if (value->Letter == 0) EXPECT_EQ(value->Bounds.Top, contentTop - bar->TopRow * step);
+        last = value->Bounds;
+      }
+    EXPECT_LE(last.Bottom, bar->GetBounds().Bottom);
+    EXPECT_GE(last.Top, contentTop);
+  }
+}
+
 TEST_F(AlphabeticBarFixture, ClickingALetterSetsTheIndex) {
   Attach();
   Width(600);

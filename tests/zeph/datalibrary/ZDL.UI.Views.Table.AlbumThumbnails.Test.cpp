@@ -175,6 +175,35 @@ TEST_F(ThumbnailsFixture, RubberBandSelectsTheRowsOfEveryThumbnailItTouches) {
   EXPECT_TRUE(Content()->GetSelectionRect().IsEmpty());
 }
 
+// Shift+click from one thumbnail to the one after next selects the rows of all three albums, the
+// middle one's too.
+TEST_F(ThumbnailsFixture, ShiftClickSelectsTheRowsOfEveryThumbnailInTheRange) {
+  Enter();
+  V->GetOptionsSelection()->SetMultiSelect(true);
+  std::vector<TZDLTableViewGroup*> groups = Groups();
+  ASSERT_GE(groups.size(), 3u);
+  const auto click = [&](TZDLTableViewGroup* Group, TShiftState Shift) {
+    const TPoint at = CellOf(Group)->AbsoluteBounds().TopLeft() + TPoint(30, 30);
+    V->MouseDown(TMouseButton::Left, Shift + TShiftState{ssLeft}, at.X, at.Y);
+    V->MouseUp(TMouseButton::Left, Shift, at.X, at.Y);
+    Headless::RunUntilIdle();
+  };
+  click(groups[0], {});
+  Word shift = 16;
+  V->KeyDown(shift, {ssShift});
+  click(groups[2], {ssShift});
+  V->KeyUp(shift, {});
+  Integer rows = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(groups[i]->GetSelected());
+    for (TZCLTreeListNode* node : *groups[i]->GetLinks()) EXPECT_TRUE(node->GetSelected());
+    rows += groups[i]->GetLinks()->GetCount();
+  }
+  EXPECT_EQ(V->GetSelectedCount(), rows);
+  EXPECT_FALSE(groups[3]->GetSelected());
+}
+
 TEST_F(ThumbnailsFixture, ArrowKeysMoveBetweenThumbnailsInTwoDimensions) {
   Host->SetBounds(0, 0, 560, 1100);  // three thumbnails a row: rows of 3, 3 and 2
   Enter();

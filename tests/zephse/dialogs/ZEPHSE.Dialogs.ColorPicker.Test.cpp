@@ -13,6 +13,8 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 
@@ -153,6 +155,33 @@ TEST_F(ColorPickerTest, ChoosingARepositoryColorOrCreatingOneMakesAReference) {
       Theme()->GetItems()->FindResource(u"Skin.Color.New", TZCLResourceColor::StaticClass()));
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->GetValue(), 0xFF008080u);
+}
+
+// Typing into the dropped-down repository list marks the typed text in the rows' IDs, as every
+// list does.
+TEST_F(ColorPickerTest, TheOpenResourceListMarksTheTypedText) {
+  ColorItem(u"Accent", 0xFF336699);
+  TZCLResourceColor* color = Holder(u"Panel1")->GetColor();
+  TDialogDriver driver({
+      [](TCustomForm* form) { Picker(form)->GetResourceList()->SetDroppedDown(true); },
+      [](TCustomForm*) { TDialogDriver::Type(u"acc"); },
+      [](TCustomForm* form) {
+        TZCLComboBox* box = Picker(form)->GetResourceList();
+        TZCLTreeList* list = box->GetOpenList();
+        ASSERT_NE(list, nullptr);
+        list->Repaint();
+        const uint32_t marked = TAlphaColorHelper::FromColor(list->GetStyle()->GetIncSearchColor());
+        Integer count = 0;
+        for (Integer y = 0; y < list->GetHeight(); ++y)
+          for (Integer x = 0; x < list->GetWidth(); ++x)
+            if (Headless::ScreenPixel(list->ClientToScreen(TPoint(x, y))) == marked) ++count;
+        EXPECT_GT(count, 0);
+        box->SetDroppedDown(false);
+        Press(u"btnCancel")(form);
+      },
+  });
+  EXPECT_FALSE(TZEPHSEColorPickerForm::Execute(nullptr, color, false));
+  EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(ColorPickerTest, CancelAndEscapeAfterApplyRestoreTheOpeningState) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "SkinResourcesFixture.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -264,6 +266,30 @@ TEST_F(FontPickerTest, ChoosingOrCreatingAResourceFontLinksToIt) {
   EXPECT_TRUE(font->GetAssignedValues().Empty());
   EXPECT_EQ(font->GetName(), u"DejaVu Serif");
   EXPECT_EQ(font->GetHeight(), -27);
+}
+
+// The allow-coloration box and the hint of the "create new resource" button read the editor's
+// messages 38 and 42: the built-in English texts, or the language file's.
+TEST_F(FontPickerTest, TheColorationBoxAndTheNewResourceButtonTakeTheLanguagesTexts) {
+  TZCLResourceFont* font = Holder(u"Label1")->GetFont();
+  const struct {
+    const Char* Coloration;
+    const Char* Hint;
+  } cases[] = {{u"Allow coloration", u"Create a new resource"}, {u"Tint with the skin", u"A new repository font"}};
+  for (const auto& c : cases) {
+    if (c.Coloration != cases[0].Coloration) {
+      LangFile()->WriteString(u"MSG", u"38", c.Coloration);
+      LangFile()->WriteString(u"MSG", u"42", c.Hint);
+    }
+    TDialogDriver driver({[&](TCustomForm* form) {
+      EXPECT_EQ(Picker(form)->GetAllowColorationBox()->GetCaption(), c.Coloration);
+      EXPECT_EQ(Picker(form)->GetResourceList()->GetButtons()->GetItem(0)->GetHint(), c.Hint);
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    TZEPHFontPickerForm::Execute(font);
+    EXPECT_TRUE(driver.Done());
+  }
+  LangFile()->Clear();
 }
 
 // A skin font lists the repository's skin fonts (no plain fonts, which it cannot refer to) in

@@ -9,6 +9,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -519,6 +520,42 @@ TEST_F(ResourceManagerTest, SkinFontsAndTexturesShowTheirOwnPreviewsAndTypeNames
       [](TCustomForm* form) {
         EXPECT_GT(CountCellPixels(form, u"Look.Font", 0, TAlphaColorHelper::ToColor(0xFFE01010)), 0);
         EXPECT_GT(CountCellPixels(form, u"Look.Texture", 0, TAlphaColorHelper::ToColor(0xFF10E010)), 0);
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+}
+
+// Typing in the list finds a row by its resource text; a header click with Ctrl sorts by that one
+// column only; the columns share the list's width and can be hidden; and the warning under the
+// list says that Close undoes nothing.
+TEST_F(ResourceManagerTest, TheListSearchesAsYouTypeSortsByOneColumnAndFillsItsWidth) {
+  ColorItem(u"Seek.Target", 0xFF102030);
+  ColorItem(u"Seek.Ref", 0)->SetID(u"Seek.Target");  // its resource text starts with "Seek.Target"
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Focus(form, u"Seek.Target");
+        TDialogDriver::Type(u"seek.t");
+      },
+      [](TCustomForm* form) {
+        ASSERT_NE(Manager(form)->GetFocusedItem(), nullptr);
+        EXPECT_EQ(Manager(form)->GetFocusedItem()->GetResourceID(), u"Seek.Ref");
+        TZCLTreeList* list = Manager(form)->GetList();
+        TZCLTreeListSubClass* tree = list->GetSubClass();
+        tree->SortByColumnClick((*list->GetColumns())[1], false);
+        tree->SortByColumnClick((*list->GetColumns())[2], false);
+        EXPECT_EQ(tree->GetSortByList()->GetCount(), 1);
+        EXPECT_TRUE(tree->GetCustomizingColumnVisibility());
+        Integer right = 0;
+        TZCLTreeListColumnBarViewInfo* bar = tree->GetContent()->GetColumnBar();
+        for (Integer i = 0; i < list->GetColumns()->GetCount(); ++i)
+          right = std::max(right, bar->FindColumnViewInfo((*list->GetColumns())[i])->GetBounds().Right);
+        EXPECT_EQ(right, tree->GetContent()->GetViewItemsArea().Right);
+        auto* warning = dynamic_cast<TZCLValidationLabel*>(form->FindComponent(u"W1"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(warning->GetVisible());
+        EXPECT_NE(warning->GetCaption().find(u"Close"), String::npos) << StringToUTF8(warning->GetCaption());
         Close()(form);
       },
   });

@@ -11,6 +11,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
@@ -24,6 +25,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.SkinImagePreview.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -582,6 +584,36 @@ TEST_F(TextureEditorTest, TheColorationBoxAndTheNewResourceButtonHaveTheirTexts)
   LangFile()->Clear();
   LangFile()->SetFileName(String());
   SetLangsFolder(saved);
+}
+
+// The frame layout's convert button shows the picture of the layout the frames have (35
+// horizontal, 36 vertical, of the editor's action images) and works only with more than one frame.
+TEST_F(TextureEditorTest, TheConvertButtonShowsTheFramesLayout) {
+  TdmSkinEditorData* data = Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
+  TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
+  MakeFrames(value->GetItem(0), 2, 4, 3);
+  const auto convert = [](TCustomForm* form) { return Editor(form)->cbFrameLayout->GetButtons()->GetItem(0); };
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        EXPECT_EQ(Editor(form)->cbFrameLayout->GetButtonsImages(), data->GetImageList(u"ilActionImages"));
+        EXPECT_EQ(convert(form)->GetCaption(), String());
+        EXPECT_EQ(convert(form)->GetImageIndex(), 35);
+        EXPECT_TRUE(convert(form)->GetEnabled());
+        Editor(form)->cbFrameLayout->SetItemIndex(1);
+      },
+      [&](TCustomForm* form) {
+        EXPECT_EQ(convert(form)->GetImageIndex(), 36);
+        Editor(form)->seFramesTotal->SetValue(1);
+      },
+      [&](TCustomForm* form) {
+        EXPECT_FALSE(convert(form)->GetEnabled());
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  TZEPHSETextureEditorForm::Execute(value);
+  EXPECT_TRUE(driver.Done());
+  Free(value);
+  Free(data);
 }
 
 // The arrows of the open and save buttons drop down their one-image and whole-set commands.

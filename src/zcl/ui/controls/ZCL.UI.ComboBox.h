@@ -75,6 +75,8 @@ class TZCLBasicComboBox : public TZCLCustomComboBox {
   // -1 below 0, at most the last index.
   Integer ValidateIndex(Integer Value);
   void NeedItems();
+  // The list of the open drop-down window; null while it is closed.
+  TZCLTreeList* GetOpenList();
   void BeginSelectionLock() { ++FSelectionLock; }
   void EndSelectionLock() { --FSelectionLock; }
 
@@ -102,7 +104,6 @@ class TZCLBasicComboBox : public TZCLCustomComboBox {
   bool MouseWheel(TMouseWheelDirection Direction, TShiftState Shift, const TPoint& MousePos) override;
   String GetDisplayText(const String& Text) override;
   void CMWantSpecialKey(TMessage& Message);
-  TZCLTreeList* GetOpenList();
 
   Integer FItemIndex = -1;
   Integer FLoadedItemIndex = -1;

@@ -99,12 +99,8 @@ void TZCLTreeListSubClass::SelectRange(TObject* From, TObject* To, TObject* Focu
   if (DropSelection) SelectNone();
   const Integer low = std::min(a, b), high = std::max(a, b);
   TZCLCompoundControlContentCellList* cells = content->GetCells();
-  for (Integer i = low; i <= high; ++i) {
-    TObject* object = (*cells)[i]->GetData();
-    // A group in the middle would select its rows twice, and rows outside the range with them.
-    if (i > low && i < high && dynamic_cast<TZCLTreeListGroup*>(object)) continue;
-    SelectObject(object, Mode);
-  }
+  // A group in the middle would select its rows twice, and rows outside the range with them.
+  for (Integer i = low; i <= high; ++i) SelectObject((*cells)[i]->GetData(), Mode, i > low && i < high);
   SetFocusedObject(FocusTo, false, MakeVisible);
 }
 

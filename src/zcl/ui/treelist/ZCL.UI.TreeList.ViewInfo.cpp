@@ -865,7 +865,7 @@ void TZCLTreeListNodeViewInfo::DoDrawCellValue(TCanvas* Canvas, TZCLTreeListNode
   if (tree->FocusedObject == Data.Node && Data.ValueIndex == std::max(0, tree->GetIncSearchValueIndex()) &&
       tree->GetIncSearch()->GetHighlightBounds(Data.Text, from, to))
     TextDrawHighlighted(Canvas, Data.Text, Data.Bounds, Data.TextAlign, taVerticalCenter, true, from, to,
-                        style->GetColor(5)->GetAsColor(), style->GetColor(6)->GetAsColor());
+                        style->GetIncSearchColor(), style->GetIncSearchTextColor());
   else
     TextDraw(Canvas, Data.Text, Data.Bounds, Data.TextAlign, taVerticalCenter, true);
 }

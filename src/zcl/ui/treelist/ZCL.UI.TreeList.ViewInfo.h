@@ -82,6 +82,9 @@ class TZCLStyleTreeList : public TZCLStyle {
   TAlphaColor GetRowSelectedColor(bool Focused);
   TColor GetRowSelectedTextColor(bool Focused);
   TColor GetTextColor(bool Enabled);
+  // The fill and the text of the part of a row's text that the incremental search matched.
+  TColor GetIncSearchColor() { return GetColor(5)->GetAsColor(); }
+  TColor GetIncSearchTextColor() { return GetColor(6)->GetAsColor(); }
   // Grid lines are off for the none and the default colour.
   bool HasGridLines();
 
@@ -187,8 +190,8 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   void SetFocusedColumn(TZCLTreeListColumn* Column);
   void* GetFocusedNodeData() const;
   void SetFocusedNodeData(void* Data);
-  // Mode 0 deselects, 1 selects, 2 toggles.
-  void SelectObject(TObject* Object, Integer Mode, bool SkipGroups = false);
+  // Mode 0 deselects, 1 selects, 2 toggles; SkipGroups leaves a group (and so its rows) alone.
+  virtual void SelectObject(TObject* Object, Integer Mode, bool SkipGroups = false);
   // Every row from one object's row to the other's; group rows strictly inside are skipped.
   void SelectRange(TObject* From, TObject* To, TObject* FocusTo, bool MakeVisible, bool DropSelection, Integer Mode);
   TObject* ObjectAtPos(Integer X, Integer Y);
