@@ -35,9 +35,9 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
-#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceUtils.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -101,16 +101,18 @@ bool TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(TCustomForm* Owner
   TZSESkinTheme* repository = Repository();
   if (!repository || !ResourceClass) return false;
   const String base = !GetEditedID().empty() ? GetEditedID() : u"Skin." + KindName(ResourceClass) + u".New";
-  const String section = u"ZEPHSEResourceManagerForm";
-  auto text = [&](const String& Key, const String& Default) { return LangGet(section, Key, Default); };
-  String caption = text(u"M1", u"New resource");
+  String caption = LangGet(u"ZEPHSEResourceManagerForm", u"M1", u"New resource");
   if (const size_t bar = caption.find(u'|'); bar != String::npos) caption.resize(bar);
   std::vector<Variant> values{Variant(repository->GenerateResourceID(ResourceClass, base)), Variant(String())};
-  const bool confirmed = TZCLInputQueryDialog::ExecuteMultiple(
-      caption, {text(u"M2", u"ID:"), text(u"M3", u"Description:")}, values, Owner ? Owner->GetHandle() : nullptr,
-      [repository](TObject*, Integer Index, const String& Value, bool& Accept) {
-        if (Index == 0) Accept = !Value.empty() && !repository->GetItems()->FindItem(Value);
-      });
+  const bool confirmed =
+      TZCLInputQueryDialog::ExecuteMultiple(caption,
+                                            {LangGet(u"ZEPHSEResourceManagerForm", u"M2", u"ID:"),
+                                             LangGet(u"ZEPHSEResourceManagerForm", u"M3", u"Description:")},
+                                            values, Owner ? Owner->GetHandle() : nullptr,
+                                            [repository](TObject*, Integer Index, const String& Value, bool& Accept) {
+                                              if (Index == 0)
+                                                Accept = !Value.empty() && !repository->GetItems()->FindItem(Value);
+                                            });
   if (!confirmed) return false;
   Item = repository->GetItems()->AddItem(values[0].AsString(), ResourceClass);
   Item->SetDescription(values[1].AsString());
@@ -330,7 +332,7 @@ void TZEPHSEResourceManagerForm::PopulateResourceClasses() {
   try {
     pmAdd->GetItems()->Clear();
     tcFilter->GetTabs()->Clear();
-    tcFilter->GetTabs()->Add(Text(u"L1", u"All"), nullptr);
+    tcFilter->GetTabs()->Add(LangGet(u"ZEPHSEResourceManagerForm", u"L1", u"All"), nullptr);
     EnumKnownResourceClasses([this](TZCLResourceClass Class) {
       auto* item = Create<TMenuItem>(static_cast<TComponent*>(pmAdd));
       item->SetCaption(TZEPHSEResourcesEditor::KindName(Class));
@@ -541,7 +543,8 @@ void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIn
     item->SetDescription(Value);
   } else if (ColumnIndex == 1 && !Value.empty() && Value != item->GetResourceID()) {
     if (FRepository->GetItems()->FindItem(Value)) {
-      ShowMessageBox(GetHandle(), Format(ZEPHSEMessage(22, u"The name \"%s\" is already used."), {Value}), GetCaption(), 16);
+      ShowMessageBox(GetHandle(), Format(ZEPHSEMessage(22, u"The name \"%s\" is already used."), {Value}), GetCaption(),
+                     16);
       Value = item->GetResourceID();
       return;
     }
@@ -556,8 +559,7 @@ void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIn
 
 void TZEPHSEResourceManagerForm::tlResourcesCanDeleteSelected(TObject*, bool& Allow) {
   Allow = false;
-  if (ShowMessageBox(GetHandle(), ZEPHSEMessage(14, u"Delete the selected items?"), GetCaption(), 292) != mrYes)
-    return;
+  if (ShowMessageBox(GetHandle(), ZEPHSEMessage(14, u"Delete the selected items?"), GetCaption(), 292) != mrYes) return;
   std::vector<TZCLResourceCollectionItem*> doomed;
   TZCLTreeListSubClass* list = tlResources->GetSubClass();
   for (Integer i = 0; i < list->GetSelectedCount(); ++i)
