@@ -73,7 +73,6 @@ TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
   ASSERT_TRUE(StartEditor());
   TX11Window floating;
   ASSERT_TRUE(FindWindow(FDisplay, "^Structure$", floating));
-  const int shown = FWatcher->ShownWindows();
   Focus(floating);
   // The window draws its frame all round: the right and bottom edges look like the left one.
   EXPECT_TRUE(PollUntil(
@@ -105,10 +104,13 @@ TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
       << "the border did not size the window: " << floating.Geometry;
 
   // The title bar starts a docking drag: its preview shows, and released away from every zone the
-  // panel's window lands there.
+  // panel's window lands there. The windows are counted now: one the start still showed (its
+  // progress, a hint) may have gone on a busy machine since.
+  const int beforeDrag = FWatcher->ShownWindows();
   Press(left + 60, top + 8);
   MoveTo(left + 90, top + 38);
-  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() > shown; }, 20000)) << "the drag shows no preview";
+  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() > beforeDrag; }, 20000))
+      << "the drag shows no preview";
   MoveTo(left + 260, top + 158);
   MoveTo(left + 261, top + 158);
   Release();
@@ -121,7 +123,8 @@ TEST_P(DockingOnX11, ALoneFloatingPanelMovesByTheTitleBarAndSizesByTheBorder) {
       },
       20000))
       << "the window did not move with the title bar: " << moved.Geometry;
-  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() == shown; }, 20000)) << "the drag left windows behind";
+  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() == beforeDrag; }, 20000))
+      << "the drag left windows behind";
   ExpectNoXErrors(FEditor.Stderr);
 }
 
