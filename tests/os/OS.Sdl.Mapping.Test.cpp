@@ -142,8 +142,8 @@ TEST(SdlMapping, CaptionButtonsBecomeFrameHints) {
       {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, Move | Close, Fixed | MwmDecorMenu},
       {"boxes without system menu", WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, Move | Resize,
        Sizing},
-      {"fixed single border", WS_CAPTION | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-       Move | Close | Min, Fixed | MwmDecorMenu | MwmDecorMinimize},
+      {"fixed single border", WS_CAPTION | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, Move | Close | Min,
+       Fixed | MwmDecorMenu | MwmDecorMinimize},
       {"frameless", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0},
   };
   for (const auto& c : cases) {

@@ -77,7 +77,8 @@ TEST(FrameButtonsX11, CaptionButtonsReachTheWindowManager) {
 
   const TFrameCase cases[] = {
       {"language dialog", language.get(), FuncMove, DecorBorder | DecorTitle},
-      {"memo query", memo.get(), FuncMove | FuncResize | FuncClose, DecorBorder | DecorResizeH | DecorTitle | DecorMenu},
+      {"memo query", memo.get(), FuncMove | FuncResize | FuncClose,
+       DecorBorder | DecorResizeH | DecorTitle | DecorMenu},
       {"main window", main.get(), FuncMove | FuncResize | FuncClose | FuncMinimize | FuncMaximize,
        DecorBorder | DecorResizeH | DecorTitle | DecorMenu | DecorMinimize | DecorMaximize},
   };
@@ -92,9 +93,9 @@ TEST(FrameButtonsX11, CaptionButtonsReachTheWindowManager) {
   // Changed icons make the window anew, with the frame hints of the new set.
   main->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
   main->Show();
-  const std::vector<unsigned long> expected = {HintsFunctions | HintsDecorations,
-                                               FuncMove | FuncResize | FuncClose | FuncMinimize,
-                                               DecorBorder | DecorResizeH | DecorTitle | DecorMenu | DecorMinimize, 0, 0};
+  const std::vector<unsigned long> expected = {
+      HintsFunctions | HintsDecorations, FuncMove | FuncResize | FuncClose | FuncMinimize,
+      DecorBorder | DecorResizeH | DecorTitle | DecorMenu | DecorMinimize, 0, 0};
   std::vector<unsigned long> hints;
   PumpUntil([&] { return (hints = XNumbers(main.get(), "_MOTIF_WM_HINTS")) == expected; });
   EXPECT_EQ(hints, expected);
@@ -116,8 +117,8 @@ TEST(FrameButtonsX11, CaptionButtonsReachTheWindowManager) {
     actions = XProperty(main.get(), "_NET_WM_ALLOWED_ACTIONS");
     return actions.find("_NET_WM_ACTION_MAXIMIZE_HORZ") != std::string::npos;
   });
-  for (const char* action : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                             "_NET_WM_ACTION_RESIZE"})
+  for (const char* action :
+       {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_RESIZE"})
     EXPECT_NE(actions.find(action), std::string::npos) << action << " in " << actions;
 }
 
