@@ -38,6 +38,8 @@ class TNativeWindow {
   virtual void OwnerChanged() {}
   // The window's extended style changed (a tool window leaves the task bar).
   virtual void ExStyleChanged() {}
+  // The window's style changed (the buttons its caption offers).
+  virtual void StyleChanged() {}
   virtual void SetTitle(StringView) {}
   virtual void SetCursor(HCURSOR) {}
   // The window's big icon (WM_SETICON); null for none. The window keeps the icon alive.

@@ -1126,7 +1126,7 @@ LONG_PTR SetWindowLongPtr(HWND Window, int Index, LONG_PTR Value) {
         UpdateSurface(w);
       }
       if (!w->IsChild() && !w->MessageOnly && wasTopmost != IsTopmost(w)) LinkWindow(w, HWND_TOP);
-      if (ex && w->Native && ss.styleNew != ss.styleOld) w->Native->ExStyleChanged();
+      if (w->Native && ss.styleNew != ss.styleOld) ex ? w->Native->ExStyleChanged() : w->Native->StyleChanged();
       CallProc(w, WM_STYLECHANGED, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&ss));
       break;
     }

@@ -122,6 +122,37 @@ TEST(SdlMapping, WindowStylesChooseHowWindowsAppear) {
   EXPECT_FALSE(WindowTraits(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW, 0, true).SkipTaskbar);
 }
 
+// The buttons a form's border icons ask for reach the window manager's frame: the system menu
+// brings close, the boxes minimize and maximize (these only beside the system menu, maximize only
+// on a sizing border); a frameless window leaves SDL's own hints alone.
+TEST(SdlMapping, CaptionButtonsBecomeFrameHints) {
+  constexpr unsigned long Move = MwmFuncMove, Resize = MwmFuncResize, Close = MwmFuncClose, Min = MwmFuncMinimize,
+                          Max = MwmFuncMaximize;
+  constexpr unsigned long Fixed = MwmDecorBorder | MwmDecorTitle, Sizing = Fixed | MwmDecorResizeH;
+  const struct {
+    const char* Name;
+    DWORD Style;
+    unsigned long Functions, Decorations;
+  } cases[] = {
+      {"main window", WS_OVERLAPPEDWINDOW, Move | Resize | Close | Min | Max,
+       Sizing | MwmDecorMenu | MwmDecorMinimize | MwmDecorMaximize},
+      {"sizable, system menu only", WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, Move | Resize | Close,
+       Sizing | MwmDecorMenu},
+      {"dialog without system buttons", WS_POPUP | WS_CAPTION, Move, Fixed},
+      {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, Move | Close, Fixed | MwmDecorMenu},
+      {"boxes without system menu", WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, Move | Resize,
+       Sizing},
+      {"fixed single border", WS_CAPTION | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, Move | Close | Min,
+       Fixed | MwmDecorMenu | MwmDecorMinimize},
+      {"frameless", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TWindowTraits t = WindowTraits(c.Style, 0, 0, false);
+    EXPECT_EQ(t.FrameFunctions, c.Functions) << c.Name;
+    EXPECT_EQ(t.FrameDecorations, c.Decorations) << c.Name;
+  }
+}
+
 TEST(SdlMapping, DpiSnapsToLayoutSteps) {
   struct TCase {
     float Dpi;

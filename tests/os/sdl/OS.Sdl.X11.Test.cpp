@@ -428,6 +428,45 @@ TEST_F(SdlX11, SizingBorderLetsTheFrameResize) {
   }
 }
 
+// The caption's buttons reach the window manager as the frame's functions (close 0x20, maximize
+// 0x10, minimize 0x8, move 0x4, resize 0x2), also when the style changes on a shown window; a
+// frameless window keeps SDL's own hints (no decorations).
+TEST_F(SdlX11, CaptionButtonsFollowTheStyle) {
+  const auto hints = [](const std::string& Window) {
+    std::string out;
+    RunX11Tool(Server().Display(), {"xprop", "-notype", "-id", Window, "_MOTIF_WM_HINTS"}, &out);
+    return out.substr(0, out.find('\n'));
+  };
+  HWND h = CreateWindowEx(0, TestClass, u"buttons window", WS_OVERLAPPEDWINDOW, 100, 80, 300, 200, nullptr);
+  ASSERT_TRUE(h);
+  FCreated.push_back(h);
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  Settle();
+  const std::string id = XWindowNamed("buttons window");
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(hints(id), "_MOTIF_WM_HINTS = 0x3, 0x3e, 0x7e, 0x0, 0x0");
+  const struct {
+    DWORD Style;
+    const char* Expected;
+  } cases[] = {
+      {WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX, "_MOTIF_WM_HINTS = 0x3, 0x2e, 0x3e, 0x0, 0x0"},
+      {WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, "_MOTIF_WM_HINTS = 0x3, 0x26, 0x1e, 0x0, 0x0"},
+      {WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, "_MOTIF_WM_HINTS = 0x3, 0x6, 0xe, 0x0, 0x0"},
+  };
+  for (const auto& c : cases) {
+    SetWindowLong(h, GWL_STYLE, LONG(c.Style | WS_VISIBLE));
+    std::string shown;
+    EXPECT_TRUE(PumpUntil([&] { return (shown = hints(id)) == c.Expected; })) << shown;
+  }
+
+  HWND bare = CreateWindowEx(0, TestClass, u"bare window", WS_POPUP | WS_SYSMENU, 100, 300, 100, 100, nullptr);
+  ASSERT_TRUE(bare);
+  FCreated.push_back(bare);
+  ShowWindow(bare, SW_SHOWNOACTIVATE);
+  Settle();
+  EXPECT_EQ(hints(XWindowNamed("bare window")), "_MOTIF_WM_HINTS = 0x2, 0x0, 0x0, 0x0, 0x0");
+}
+
 TEST_F(SdlX11, DesktopFocusActivatesTheWindow) {
   HWND first = Create(Bounds(100, 80, 100, 100), RGB(255, 0, 0), 0, u"first window");
   HWND second = Create(Bounds(300, 80, 100, 100), RGB(0, 255, 0), 0, u"second window");

@@ -247,6 +247,28 @@ TWindowTraits WindowTraits(DWORD Style, DWORD ExStyle, DWORD ClassStyle, bool Ow
   }
   t.Framed = (Style & WS_CAPTION) == WS_CAPTION;
   t.Resizable = t.Framed && (Style & WS_THICKFRAME);
+  if (t.Framed) {
+    t.FrameFunctions = MwmFuncMove;
+    t.FrameDecorations = MwmDecorBorder | MwmDecorTitle;
+    if (t.Resizable) {
+      t.FrameFunctions |= MwmFuncResize;
+      t.FrameDecorations |= MwmDecorResizeH;
+    }
+    // The caption shows its buttons only with the system menu; a fixed-size frame has nothing to
+    // maximize to.
+    if (Style & WS_SYSMENU) {
+      t.FrameFunctions |= MwmFuncClose;
+      t.FrameDecorations |= MwmDecorMenu;
+      if (Style & WS_MINIMIZEBOX) {
+        t.FrameFunctions |= MwmFuncMinimize;
+        t.FrameDecorations |= MwmDecorMinimize;
+      }
+      if ((Style & WS_MAXIMIZEBOX) && t.Resizable) {
+        t.FrameFunctions |= MwmFuncMaximize;
+        t.FrameDecorations |= MwmDecorMaximize;
+      }
+    }
+  }
   const bool app = (ExStyle & WS_EX_APPWINDOW) != 0;
   t.Utility = (ExStyle & WS_EX_TOOLWINDOW) && !app;
   t.SkipTaskbar = t.Utility || (Owned && !app);

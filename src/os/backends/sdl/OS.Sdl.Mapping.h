@@ -39,7 +39,16 @@ struct TWindowTraits {
   bool Topmost = false;
   bool Framed = false;     // a captioned window: a window manager's frame shows its caption
   bool Resizable = false;  // a framed window with a sizing border: its frame resizes and maximizes it
+  // What the frame of a framed window offers, as a window manager reads it from _MOTIF_WM_HINTS
+  // (Mwm* bits): close with the system menu, minimize and maximize with their boxes.
+  unsigned long FrameFunctions = 0;
+  unsigned long FrameDecorations = 0;
 };
+// _MOTIF_WM_HINTS functions and decorations.
+inline constexpr unsigned long MwmFuncResize = 1ul << 1, MwmFuncMove = 1ul << 2, MwmFuncMinimize = 1ul << 3,
+                               MwmFuncMaximize = 1ul << 4, MwmFuncClose = 1ul << 5;
+inline constexpr unsigned long MwmDecorBorder = 1ul << 1, MwmDecorResizeH = 1ul << 2, MwmDecorTitle = 1ul << 3,
+                               MwmDecorMenu = 1ul << 4, MwmDecorMinimize = 1ul << 5, MwmDecorMaximize = 1ul << 6;
 // Owned: the window has an owner that is visible (a hidden owner gives no task-bar entry of its own).
 TWindowTraits WindowTraits(DWORD Style, DWORD ExStyle, DWORD ClassStyle, bool Owned);
 

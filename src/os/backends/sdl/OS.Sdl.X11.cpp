@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 // The output buffer of a Display, for ConnectionQuiet; after the library headers, as it makes
 // min and max macros.
@@ -440,6 +441,19 @@ void SetThemeVariant(SDL_Window* Window, bool Dark) {
   XChangeProperty(dpy, info.info.x11.window, XInternAtom(dpy, "_GTK_THEME_VARIANT", False),
                   XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(variant), int(std::strlen(variant)));
+  XFlush(dpy);
+}
+
+void SetFrameHints(SDL_Window* Window, unsigned long Functions, unsigned long Decorations) {
+  auto* dpy = static_cast<::Display*>(DisplayOf(Window));
+  const ::Window window = XWindowOf(Window);
+  if (!dpy || !window) return;
+  constexpr unsigned long HintsFunctions = 1ul << 0, HintsDecorations = 1ul << 1;
+  // flags, functions, decorations, input mode, status
+  unsigned long hints[5] = {HintsFunctions | HintsDecorations, Functions, Decorations, 0, 0};
+  const Atom motif = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(dpy, window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
+                  int(std::size(hints)));
   XFlush(dpy);
 }
 

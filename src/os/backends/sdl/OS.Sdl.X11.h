@@ -126,6 +126,10 @@ void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, i
 // Names the theme variant ("dark" or "light") that window managers draw a window's frame in.
 void SetThemeVariant(SDL_Window* Window, bool Dark);
 
+// The functions and decorations (_MOTIF_WM_HINTS bits) the window manager gives Window's frame.
+// SDL writes the property only when it makes the window and when asked to border it.
+void SetFrameHints(SDL_Window* Window, unsigned long Functions, unsigned long Decorations);
+
 // Whether the desktop's task bar leaves Window out: asked of the window manager once the window
 // is mapped, else written into the window's state.
 void SetSkipTaskbar(SDL_Window* Window, bool Skip);

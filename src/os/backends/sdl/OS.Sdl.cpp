@@ -81,6 +81,7 @@ class TSdlWindow : public TNativeWindow {
     if (FShown) NameOwner();
   }
   void ExStyleChanged() override;
+  void StyleChanged() override;
   void SetTitle(StringView Title) override;
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
@@ -128,6 +129,7 @@ class TSdlWindow : public TNativeWindow {
 
  private:
   void ApplySizeLimits();
+  TWindowTraits Traits() const;
   // The desktop keeps an owned window above its visible owner.
   void NameOwner();
   // Maps the window on the desktop.
@@ -164,6 +166,8 @@ class TSdlWindow : public TNativeWindow {
   bool FBackgroundKept = false;  // mapped with its background, not yet shown by the desktop
   bool FTopmost = false;
   bool FSkipTaskbar = false;
+  unsigned long FFrameFunctions = 0;  // _MOTIF_WM_HINTS written for a framed window
+  unsigned long FFrameDecorations = 0;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
   String FTitle;
   // Geometry asked of the desktop, newest last: their notifications are echoes, not moves.
@@ -395,15 +399,30 @@ TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bo
       FXWindow(SdlX11::XWindowOf(Window)) {
   FTopmost = (GetWindowLong(Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   FSkipTaskbar = (SDL_GetWindowFlags(Window) & SDL_WINDOW_SKIP_TASKBAR) != 0;
+  StyleChanged();
   FBackend.Register(this);
+}
+
+TWindowTraits TSdlWindow::Traits() const {
+  const HWND owner = GetWindow(FHandle, GW_OWNER);
+  return WindowTraits(static_cast<DWORD>(GetWindowLong(FHandle, GWL_STYLE)),
+                      static_cast<DWORD>(GetWindowLong(FHandle, GWL_EXSTYLE)), GetClassStyle(FHandle),
+                      owner && IsWindowVisible(owner));
+}
+
+void TSdlWindow::StyleChanged() {
+  // The frame stays what the window was made with; the buttons on it follow the style.
+  const TWindowTraits traits = Traits();
+  if (!FFramed || !traits.Framed) return;
+  if (traits.FrameFunctions == FFrameFunctions && traits.FrameDecorations == FFrameDecorations) return;
+  FFrameFunctions = traits.FrameFunctions;
+  FFrameDecorations = traits.FrameDecorations;
+  SdlX11::SetFrameHints(FWindow, FFrameFunctions, FFrameDecorations);
 }
 
 void TSdlWindow::ExStyleChanged() {
   // Menus and tooltips are of their kind for good; a window becomes or stops being a tool window.
-  const HWND owner = GetWindow(FHandle, GW_OWNER);
-  const TWindowTraits traits = WindowTraits(static_cast<DWORD>(GetWindowLong(FHandle, GWL_STYLE)),
-                                            static_cast<DWORD>(GetWindowLong(FHandle, GWL_EXSTYLE)),
-                                            GetClassStyle(FHandle), owner && IsWindowVisible(owner));
+  const TWindowTraits traits = Traits();
   if (traits.PopupMenu || traits.Tooltip || traits.SkipTaskbar == FSkipTaskbar) return;
   FSkipTaskbar = traits.SkipTaskbar;
   SdlX11::SetSkipTaskbar(FWindow, FSkipTaskbar);
@@ -956,7 +975,8 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
     native = SDL_CreateWindow(title.c_str(), r.Left, r.Top, width, height, flags);
   }
   if (!native) return nullptr;  // the window works on without a desktop side
-  // SDL makes every shaped window borderless.
+  // SDL makes every shaped window borderless. Bordering it writes SDL's frame hints (all
+  // decorations): the window's own replace them after (TSdlWindow's constructor).
   if (traits.Framed) SDL_SetWindowBordered(native, SDL_TRUE);
   if (traits.Resizable) SDL_SetWindowResizable(native, SDL_TRUE);
   const bool activates = !traits.PopupMenu && !traits.Tooltip && !(exStyle & WS_EX_NOACTIVATE);
