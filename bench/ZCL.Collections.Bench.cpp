@@ -1,7 +1,10 @@
 // The component library's generic dictionary side by side with std::unordered_map: filling and
-// looking up 1,000,000 integer and string keys (the same keys, the same lookup order).
+// looking up 1,000,000 integer and string keys (the same keys, the same lookup order). A listener
+// list filled with distinct listeners and emptied in random order (as a skin's elements leave its
+// theme) at 2,000 and 20,000 listeners: ten times the listeners take at most 15 times as long.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +38,20 @@ const std::vector<String>& StringKeys() {
   }();
   return keys;
 }
+
+class TBenchListener : public TInterfacedObject {};
+
+// Listeners in the order they are added, and the order to remove them in: as added, the reverse,
+// or random.
+struct TListenerSet {
+  std::vector<IPtr<IInterface>> Listeners, Removals;
+  TListenerSet(int Count, int Order) {
+    for (int i = 0; i < Count; ++i) Listeners.push_back(IPtr<IInterface>(Create<TBenchListener>()));
+    Removals = Listeners;
+    if (Order == 1) std::reverse(Removals.begin(), Removals.end());
+    if (Order == 2) std::shuffle(Removals.begin(), Removals.end(), std::mt19937(3));
+  }
+};
 
 struct TStringHash {
   size_t operator()(const String& S) const { return std::hash<std::u16string>()(S); }
@@ -92,6 +109,19 @@ void LookupStd(benchmark::State& state, const std::vector<K>& keys) {
 }
 }  // namespace
 
+static void BM_ListenerListAddRemove(benchmark::State& state) {
+  const TListenerSet set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  // One list filled and emptied again and again, as a theme is by every load.
+  auto* list = Create<TZCLListenerList>();
+  for (auto _ : state) {
+    for (const IPtr<IInterface>& listener : set.Listeners) list->Add(listener);
+    for (const IPtr<IInterface>& listener : set.Removals) list->Remove(listener);
+    benchmark::DoNotOptimize(list->Count());
+  }
+  Free(list);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 static void BM_DictionaryFillInteger(benchmark::State& state) { FillZcl(state, IntegerKeys()); }
 static void BM_UnorderedMapFillInteger(benchmark::State& state) { FillStd(state, IntegerKeys()); }
 static void BM_DictionaryLookupInteger(benchmark::State& state) { LookupZcl(state, IntegerKeys()); }
@@ -103,6 +133,7 @@ static void BM_UnorderedMapLookupString(benchmark::State& state) {
   LookupStd<String, TStringHash>(state, StringKeys());
 }
 
+BENCHMARK(BM_ListenerListAddRemove)->ArgsProduct({{2000, 20000}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DictionaryFillInteger)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 BENCHMARK(BM_UnorderedMapFillInteger)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 BENCHMARK(BM_DictionaryLookupInteger)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
@@ -112,6 +143,9 @@ BENCHMARK(BM_UnorderedMapFillString)->Unit(benchmark::kMillisecond)->Repetitions
 BENCHMARK(BM_DictionaryLookupString)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 BENCHMARK(BM_UnorderedMapLookupString)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
+ZEPHSE_BENCH_GROWTH("BM_ListenerListAddRemove/20000/0", "BM_ListenerListAddRemove/2000/0", 15.0);
+ZEPHSE_BENCH_GROWTH("BM_ListenerListAddRemove/20000/1", "BM_ListenerListAddRemove/2000/1", 15.0);
+ZEPHSE_BENCH_GROWTH("BM_ListenerListAddRemove/20000/2", "BM_ListenerListAddRemove/2000/2", 15.0);
 ZEPHSE_BENCH_RATIO("BM_DictionaryFillInteger", "BM_UnorderedMapFillInteger", 0.0);
 ZEPHSE_BENCH_RATIO("BM_DictionaryLookupInteger", "BM_UnorderedMapLookupInteger", 0.0);
 ZEPHSE_BENCH_RATIO("BM_DictionaryFillString", "BM_UnorderedMapFillString", 0.0);

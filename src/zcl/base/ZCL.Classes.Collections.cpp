@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -155,73 +156,198 @@ TComponent* TZCLComponentList::FindByName(StringView Name, bool Recursive) const
   return nullptr;
 }
 
-TZCLListenerList::TZCLListenerList(Integer Capacity)
-    : FItems(Create<TZCLInterfaceList>()), FLock(Create<TZCLCriticalSection>(this)) {
-  if (Capacity > 0) FItems->SetCapacity(Capacity);
-  FItems->SetOnNotify({this, &TZCLListenerList::ItemsNotify});
+namespace {
+// Below this many listeners a walk finds one as fast as the index would.
+constexpr Integer ListenerIndexThreshold = 8;
+}  // namespace
+
+// Open addressing with linear probing over a power-of-two table, at most half full; an entry
+// leaves by moving the entries behind it back, so lookups never pass deleted ones.
+struct TZCLListenerList::TIndex {
+  struct TEntry {
+    const IInterface* Key = nullptr;
+    Integer First = -1;  // -1: free
+    Integer Last = -1;
+  };
+  std::vector<TEntry> Entries;
+  int Shift = 60;  // 64 - log2 of the table's size
+  size_t Used = 0;
+
+  explicit TIndex(size_t Count) { Reset(Count); }
+  // Empty, with room for Count keys. A table that has room is kept unless it is far too large:
+  // a list that fills and empties again and again (a theme across loads) reuses its memory.
+  void Reset(size_t Count) {
+    int shift = 60;
+    while ((size_t(1) << (64 - shift)) < Count * 2) --shift;
+    if (shift < Shift || shift > Shift + 3 || Entries.empty()) {
+      std::vector<TEntry>(size_t(1) << (64 - shift)).swap(Entries);
+      Shift = shift;
+    } else if (Used > 0) {
+      std::fill(Entries.begin(), Entries.end(), TEntry());
+    }
+    Used = 0;
+  }
+  size_t Home(const IInterface* Key) const {
+    // Fibonacci hashing: the high bits of the product mix all bits of the address.
+    return static_cast<size_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Key)) * 0x9E3779B97F4A7C15ull) >>
+                               Shift);
+  }
+  TEntry* Find(const IInterface* Key) {
+    const size_t mask = Entries.size() - 1;
+    for (size_t i = Home(Key);; i = (i + 1) & mask) {
+      TEntry& entry = Entries[i];
+      if (entry.First < 0) return nullptr;
+      if (entry.Key == Key) return &entry;
+    }
+  }
+  // Slot holds a new occurrence of Key, behind the others; Slots chain the occurrences.
+  void Append(const IInterface* Key, Integer Slot, std::vector<TSlot>& Slots) {
+    if ((Used + 1) * 2 > Entries.size()) Grow();
+    const size_t mask = Entries.size() - 1;
+    for (size_t i = Home(Key);; i = (i + 1) & mask) {
+      TEntry& entry = Entries[i];
+      if (entry.First < 0) {
+        entry = {Key, Slot, Slot};
+        ++Used;
+        return;
+      }
+      if (entry.Key == Key) {
+        Slots[static_cast<size_t>(entry.Last)].NextSame = Slot;
+        entry.Last = Slot;
+        return;
+      }
+    }
+  }
+  void Erase(TEntry* Entry) {
+    const size_t mask = Entries.size() - 1;
+    size_t hole = static_cast<size_t>(Entry - Entries.data());
+    for (size_t i = (hole + 1) & mask; Entries[i].First >= 0; i = (i + 1) & mask) {
+      // An entry whose home lies cyclically in (hole, i] stays; any other fills the hole.
+      if (((i - Home(Entries[i].Key)) & mask) < ((i - hole) & mask)) continue;
+      Entries[hole] = Entries[i];
+      hole = i;
+    }
+    Entries[hole] = TEntry();
+    --Used;
+  }
+  void Grow() {
+    std::vector<TEntry> old(Entries.size() * 2);
+    old.swap(Entries);
+    --Shift;
+    const size_t mask = Entries.size() - 1;
+    for (const TEntry& entry : old) {
+      if (entry.First < 0) continue;
+      size_t i = Home(entry.Key);
+      while (Entries[i].First >= 0) i = (i + 1) & mask;
+      Entries[i] = entry;
+    }
+  }
+};
+
+TZCLListenerList::TZCLListenerList(Integer Capacity) : FLock(Create<TZCLCriticalSection>(this)) {
+  if (Capacity > 0) FSlots.reserve(static_cast<size_t>(Capacity));
 }
 
-TZCLListenerList::~TZCLListenerList() {
-  FItems->SetOnNotify(nullptr);
-  FreeAndNil(FLock);
-  FreeAndNil(FItems);
-}
-
-void TZCLListenerList::ItemsNotify(TObject*, const IPtr<IInterface>&, TCollectionNotification) { DoChanged(); }
+TZCLListenerList::~TZCLListenerList() { FreeAndNil(FLock); }
 
 void TZCLListenerList::DoChanged() {
   if (OnChanged) OnChanged(this);
 }
 
+void TZCLListenerList::Reindex() {
+  try {
+    if (!FIndex) {
+      if (FCount < ListenerIndexThreshold) return;
+      FIndex = std::make_unique<TIndex>(static_cast<size_t>(FCount));
+    } else {
+      FIndex->Reset(static_cast<size_t>(FCount));
+    }
+    for (size_t i = 0; i < FSlots.size(); ++i) {
+      FSlots[i].NextSame = -1;
+      if (FSlots[i].Listener) FIndex->Append(FSlots[i].Listener.get(), static_cast<Integer>(i), FSlots);
+    }
+  } catch (const std::bad_alloc&) {
+    // Found by a walk until the index can be made.
+    FIndex.reset();
+  }
+}
+
+void TZCLListenerList::Compact() {
+  // Not while an enumeration stands on a slot; and only once the empty slots outnumber the
+  // listeners, so that each removal pays for one move.
+  if (!FCursors.empty() || FSlots.size() - static_cast<size_t>(FCount) <= std::max<size_t>(FCount, 16)) return;
+  FSlots.erase(std::remove_if(FSlots.begin(), FSlots.end(), [](const TSlot& S) { return !S.Listener; }),
+               FSlots.end());
+  Reindex();
+}
+
 void TZCLListenerList::Add(const IPtr<IInterface>& Listener) {
+  if (!Listener) return;
   TZCLLockGuard guard(*FLock);
-  FItems->Add(Listener);
+  Compact();  // the slots listeners left while they were called
+  FSlots.push_back({Listener});
+  ++FCount;
+  if (!FIndex) {
+    Reindex();
+  } else {
+    try {
+      FIndex->Append(Listener.get(), static_cast<Integer>(FSlots.size()) - 1, FSlots);
+    } catch (const std::bad_alloc&) {
+      FIndex.reset();
+    }
+  }
+  DoChanged();
 }
 
 void TZCLListenerList::Remove(const IPtr<IInterface>& Listener) {
   TZCLLockGuard guard(*FLock);
   if (Listener && FCurrent == Listener) FCurrent = nullptr;
-  const Integer index = FItems->IndexOf(Listener);
-  if (index < 0) return;
-  // Keep every running enumeration on the listener it stands at: removing an earlier one shifts
-  // the rest down by one, removing the visited one leaves its successor in its slot.
-  for (TCursor* cursor : FCursors) {
-    if (index < cursor->Index)
-      --cursor->Index;
-    else if (index == cursor->Index)
-      cursor->CurrentRemoved = true;
+  Integer slot = -1;
+  if (FIndex) {
+    TIndex::TEntry* entry = FIndex->Find(Listener.get());
+    if (!entry) return;
+    slot = entry->First;
+    entry->First = FSlots[static_cast<size_t>(slot)].NextSame;
+    if (entry->First < 0) FIndex->Erase(entry);
+  } else {
+    for (size_t i = 0; i < FSlots.size() && slot < 0; ++i)
+      if (FSlots[i].Listener && FSlots[i].Listener == Listener) slot = static_cast<Integer>(i);
+    if (slot < 0) return;
   }
-  FItems->Delete(index);
+  // An enumeration that stands at the slot goes on with the next one.
+  const IPtr<IInterface> removed = std::move(FSlots[static_cast<size_t>(slot)].Listener);
+  --FCount;
+  if (FCursors.empty()) {
+    // Empty slots at the end go at once: no occurrence behind them has to move.
+    while (!FSlots.empty() && !FSlots.back().Listener) FSlots.pop_back();
+    Compact();
+  }
+  DoChanged();
+  // The reference goes last: the listener's end may call back into a list that is whole again.
 }
 
 void TZCLListenerList::Clear() {
   TZCLLockGuard guard(*FLock);
-  if (FItems->GetCount() == 0) return;
+  if (FCount == 0) return;
   FCurrent = nullptr;
-  for (TCursor* cursor : FCursors) {
-    cursor->Index = 0;
-    cursor->CurrentRemoved = true;
-  }
-  const auto handler = FItems->GetOnNotify();
-  FItems->SetOnNotify(nullptr);
-  try {
-    FItems->Clear();
-    FItems->SetCapacity(0);
-  } catch (...) {
-    FItems->SetOnNotify(handler);
-    throw;
-  }
-  FItems->SetOnNotify(handler);
+  // Running enumerations end, or go on with listeners added from now on.
+  for (Integer* cursor : FCursors) *cursor = -1;
+  std::vector<TSlot> slots;
+  slots.swap(FSlots);
+  FCount = 0;
+  FIndex.reset();
+  slots.clear();
   DoChanged();
 }
 
 TZCLListenerList::TCursorScope::TCursorScope(TZCLListenerList& AList) : List(AList), SavedCurrent(AList.FCurrent) {
-  List.FCursors.push_back(&Cursor);
+  List.FCursors.push_back(&Index);
 }
 
 TZCLListenerList::TCursorScope::~TCursorScope() {
   List.FCursors.pop_back();
   List.FCurrent = SavedCurrent;
+  List.Compact();
 }
 
 Integer TZCLStringComparer::Compare(const String& Left, const String& Right) {

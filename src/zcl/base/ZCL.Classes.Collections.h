@@ -1109,32 +1109,39 @@ class TZCLComponentList : public TComponentList {
   TComponent* FindByName(StringView Name, bool Recursive = false) const;
 };
 
-// A thread-safe list of listener interfaces. Enum calls Proc with the listeners that support the
-// requested interface, holding the list's recursive lock; a listener may add or remove listeners
-// (itself or others) while it is called, and no remaining listener is skipped or called twice.
+// A thread-safe list of listener interfaces, in the order they were added (a listener added twice
+// is there twice). Enum calls Proc with the listeners that support the requested interface,
+// holding the list's recursive lock; a listener may add or remove listeners (itself or others)
+// while it is called, and no remaining listener is skipped or called twice. Adding and removing
+// cost the same at any size (a skin's theme hears every element of the skin): a removed listener
+// leaves its slot empty, and from a few listeners on an index finds a listener's slot.
 class TZCLListenerList : public TObject {
   ZCL_CLASS(TZCLListenerList, TObject)
  public:
+  // Capacity: the number of listeners to make room for.
   explicit TZCLListenerList(Integer Capacity = 0);
   ~TZCLListenerList() override;
 
   TNotifyEvent OnChanged;
 
+  // A null listener is not added.
   void Add(const IPtr<IInterface>& Listener);
+  // Its first occurrence.
   void Remove(const IPtr<IInterface>& Listener);
   void Clear();
   // Read without the lock.
-  Integer Count() const { return FItems->GetCount(); }
+  Integer Count() const { return FCount; }
 
   template <class T, class F>
   void Enum(F&& Proc) {
     TZCLLockGuard guard(*FLock);
     TCursorScope scope(*this);
-    TCursor& cursor = scope.Cursor;
-    while (cursor.Index < FItems->GetCount()) {
-      cursor.CurrentRemoved = false;
+    // Slots keep their places while an enumeration runs: one added lands behind the cursor, one
+    // removed leaves its slot empty, and a clear sets the cursor back before the first slot.
+    for (Integer& index = scope.Index; index < static_cast<Integer>(FSlots.size()); ++index) {
       // A local reference keeps a listener alive while it removes itself.
-      const IPtr<IInterface> current = FItems->GetItem(cursor.Index);
+      const IPtr<IInterface> current = FSlots[static_cast<size_t>(index)].Listener;
+      if (!current) continue;
       FCurrent = current;
       if constexpr (std::is_same_v<T, IInterface>) {
         Proc(current);
@@ -1142,8 +1149,6 @@ class TZCLListenerList : public TObject {
         IPtr<T> intf;
         if (Supports(current, intf)) Proc(intf);
       }
-      // When the visited listener left, its slot now holds the next one.
-      if (!cursor.CurrentRemoved) ++cursor.Index;
     }
   }
 
@@ -1151,24 +1156,30 @@ class TZCLListenerList : public TObject {
   void DoChanged();
 
  private:
-  // One per running enumeration; Remove and Clear keep them on the listener they stand at.
-  struct TCursor {
-    Integer Index = 0;
-    bool CurrentRemoved = false;
+  struct TSlot {
+    IPtr<IInterface> Listener;  // null: removed
+    Integer NextSame = -1;      // the slot of the listener's next occurrence, while indexed
   };
+  // One per running enumeration: the slot it visits.
   struct TCursorScope {
     explicit TCursorScope(TZCLListenerList& AList);
     ~TCursorScope();
     TZCLListenerList& List;
     IPtr<IInterface> SavedCurrent;
-    TCursor Cursor;
+    Integer Index = 0;
   };
-  void ItemsNotify(TObject* Sender, const IPtr<IInterface>& Item, TCollectionNotification Action);
+  struct TIndex;
+  // Indexes the listeners anew, once there are enough of them; none when it cannot be made.
+  void Reindex();
+  // Drops the empty slots when there are many; never raises.
+  void Compact();
 
-  TZCLInterfaceList* FItems;
+  std::vector<TSlot> FSlots;
+  Integer FCount = 0;
+  std::unique_ptr<TIndex> FIndex;  // listener -> the slots of its first and last occurrence
   IPtr<IInterface> FCurrent;
   TZCLCriticalSection* FLock;
-  std::vector<TCursor*> FCursors;
+  std::vector<Integer*> FCursors;
 };
 
 // Compares and hashes strings, ignoring case by the locale when IgnoreCase is set.

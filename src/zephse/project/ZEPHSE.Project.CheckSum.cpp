@@ -1,6 +1,7 @@
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Numbers.h"
@@ -88,4 +89,54 @@ TZSEOptimizedSkinResources::TZSEOptimizedSkinResources() {
 
 bool TZSEOptimizedSkinResources::CanSaveImageSetItem(TZCLSkinImageSetItem* Item) {
   return std::find(FDPIs.begin(), FDPIs.end(), Item->GetDPI()) != FDPIs.end();
+}
+
+// ---- snapshot resources -----------------------------------------------------------------------
+
+namespace {
+// A copy of an image set item (not the item: a load clears the kept forms' items in place),
+// written as the base class stores it the first time it is read.
+class TDeferredImageData : public TInterfacedObject, public IZCLStreamContainer {
+  RTL_INTERFACES(TInterfacedObject, IZCLStreamContainer)
+ public:
+  explicit TDeferredImageData(TZCLSkinImageSetItem* Image) : FImage(Image->Clone()) {}
+  ~TDeferredImageData() override {
+    Free(FStream);
+    Free(FImage);
+  }
+  Int64 GetSize() override {
+    std::lock_guard lock(FLock);
+    return Written()->GetSize();
+  }
+  TStream* LockStream() override {
+    std::unique_lock lock(FLock);
+    TStream* stream = Written();
+    stream->SetPosition(0);
+    lock.release();
+    return stream;
+  }
+  void UnlockStream() override { FLock.unlock(); }
+
+ private:
+  TStream* Written() {
+    if (FStream) return FStream;
+    TObjectHolder<TMemoryStream> stream(Create<TMemoryStream>());
+    FImage->SetAlphaFormat(true);
+    FImage->SaveToStream(*stream.Get());
+    FStream = stream.Release();
+    return FStream;
+  }
+  TZCLSkinImageSetItem* FImage;
+  TMemoryStream* FStream = nullptr;
+  std::recursive_mutex FLock;
+};
+}  // namespace
+
+void TZSESnapshotSkinResources::SaveImage(const String& Name, TZCLSkinImage* Image) {
+  auto* item = dynamic_cast<TZCLSkinImageSetItem*>(Image);
+  if (!item) {
+    TZSESkinResources::SaveImage(Name, Image);
+    return;
+  }
+  GetFiles()->Add(Name, sfkImage, IPtr<IZCLStreamContainer>(Create<TDeferredImageData>(item)));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Whether the open project has unsaved changes: fingerprints of what saving would write now,
-// compared with those taken at the last load or save (never with the file on disk); and the
-// resource set that shapes what a build writes.
+// compared with those taken at the last load or save (never with the file on disk); the resource
+// set that shapes what a build writes; and the one that keeps a project for a failed open to put
+// back.
 
 #include <map>
 #include <vector>
@@ -53,4 +54,16 @@ class TZSEOptimizedSkinResources : public TZSESkinResources {
 
  private:
   std::vector<Integer> FDPIs;
+};
+
+// The project as a save writes it, kept while an open replaces it in case the engine fails on the
+// new one. Its images are copies of the engine's (a packed image copies its packed bytes),
+// written out only when the snapshot is loaded again; and it works out no identity, which would
+// write every image.
+class TZSESnapshotSkinResources : public TZSESkinResources {
+  ZCL_CLASS(TZSESnapshotSkinResources, TZSESkinResources)
+ public:
+  using TZSESkinResources::SaveImage;
+  void SaveImage(const String& Name, TZCLSkinImage* Image) override;
+  bool NeedsIdentity() const override { return false; }
 };

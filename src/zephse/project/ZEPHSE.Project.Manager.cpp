@@ -40,6 +40,7 @@
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
@@ -151,6 +152,23 @@ struct TDecodedAhead {
   ~TDecodedAhead() { Free(Skin); }
 };
 std::shared_ptr<TDecodedAhead> GDecodedAhead;
+
+// Stamps the identity into a snapshot's schema, which has none (working one out would write every
+// image), before the load that reads the skin's settings under it; false when it cannot.
+bool SetSnapshotID(TZSESkin* Snapshot, const String& ID) {
+  try {
+    TObjectHolder<TZCLXMLDocument> schema(Snapshot->GetResources()->LoadDocument(u"Schema"));
+    if (TZCLXMLNode* root = schema->FindNodeByPath({u"skin"})) {
+      root->GetAttributes()->SetValue(u"ID", ID);
+      Snapshot->GetResources()->SaveSchema(u"Schema", schema.Get());
+    }
+    return true;
+  } catch (const Exception& E) {
+    LogWriteException(DefaultLogFile(), u"ZEPHSE", E);
+  } catch (...) {
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -347,6 +365,8 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, const String& FileName, bo
   // what a failure puts back.
   TObjectHolder<TZSESkin> previous(TakeSnapshot());
   const String previousName = FFileName;
+  // The snapshot stores no identity: the project's goes back into it if it is loaded again.
+  const String previousID = SkinManager()->GetManifest()->GetID();
   FOwner->ProjectLoading();
   bool told = false;  // the owner heard that the load ended
   try {
@@ -369,7 +389,7 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, const String& FileName, bo
     TScopeGuard restored([this] { FRestoring = false; });
     if (told) FOwner->ProjectLoading();
     TObjectHolder<TZSESkin> none;
-    if (FRestoring) FRestoring = Reload(previous.Get());
+    if (FRestoring) FRestoring = SetSnapshotID(previous.Get(), previousID) && Reload(previous.Get());
     if (!FRestoring) {
       Unload();
       none.Reset(Create<TZSESkin>());
@@ -397,7 +417,7 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, const String& FileName, bo
 TZSESkin* TZEPHSEProjectManager::TakeSnapshot() {
   if (!IsSkinLoaded()) return nullptr;
   try {
-    return CreateSkin(TZSESkinResources::StaticClass());
+    return CreateSkin(TZSESnapshotSkinResources::StaticClass());
   } catch (const Exception& E) {
     // An invalid custom variables script: the project cannot be written, and so not kept either.
     LogWriteException(DefaultLogFile(), u"ZEPHSE", E);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,6 +301,109 @@ TEST(ZclListenerList, EnumCallsOnlyListenersOfTheInterfaceAndChangesAreReported)
   list->OnChanged = nullptr;
   Free(list);
   EXPECT_EQ(ping->GetRefCount(), 1);  // the list dropped its references
+}
+
+TEST(ZclListenerList, OrderAndDuplicatesFollowEveryAddRemoveAndClear) {
+  // Random steps against a plain string of the listeners in order: lengths pass the point where
+  // the list starts to index its listeners, both ways, and every listener is there many times.
+  std::string log, model;
+  auto* list = Create<TZCLListenerList>();
+  std::vector<IPtr<TListener>> pool;
+  for (char id = 'a'; id < 'a' + 12; ++id) pool.push_back(IPtr<TListener>(Create<TListener>(log, id)));
+  std::mt19937 random(7);
+  for (int step = 0; step < 4000; ++step) {
+    const size_t pick = random() % pool.size();
+    const char id = static_cast<char>('a' + pick);
+    const unsigned op = random() % 100;
+    if (op == 0) {
+      list->Clear();
+      model.clear();
+    } else if (op < (model.size() < 30 ? 60u : 40u)) {
+      list->Add(IPtr<IInterface>(pool[pick]));
+      model += id;
+    } else {
+      list->Remove(IPtr<IInterface>(pool[pick]));  // the first occurrence, or nothing
+      if (const size_t at = model.find(id); at != std::string::npos) model.erase(at, 1);
+    }
+    log.clear();
+    list->Enum<IPing>([](const IPtr<IPing>& p) { p->Ping(); });
+    ASSERT_EQ(log, model) << "step " << step;
+    ASSERT_EQ(list->Count(), static_cast<Integer>(model.size())) << "step " << step;
+  }
+  Free(list);
+  for (const auto& listener : pool) EXPECT_EQ(listener->GetRefCount(), 1);
+}
+
+// A list long enough to be indexed, with B and E twice; at the n-th call of a run, the called
+// listener works on the list ("-X" removes X, "+X" adds X, "*" clears).
+struct TLongListenerFixture : ::testing::Test {
+  std::string log;
+  TZCLListenerList* list = Create<TZCLListenerList>();
+  std::map<char, IPtr<TListener>> byId;
+  int calls = 0, trigger = 0;
+  std::string actions;
+
+  void SetUp() override {
+    for (char id : std::string("ABCDEFGHIJBE")) Add(id);
+  }
+  void TearDown() override { Free(list); }
+  void Add(char Id) {
+    IPtr<TListener>& listener = byId[Id];
+    if (!listener) {
+      listener = IPtr<TListener>(Create<TListener>(log, Id));
+      listener->OnPing = [this] {
+        if (++calls == trigger) Act();
+      };
+    }
+    list->Add(IPtr<IInterface>(listener));
+  }
+  void Act() {
+    for (size_t i = 0; i < actions.size(); ++i) {
+      if (actions[i] == '*') {
+        list->Clear();
+      } else if (actions[i] == '+') {
+        Add(actions[++i]);
+      } else {
+        list->Remove(IPtr<IInterface>(byId[actions[++i]]));
+      }
+    }
+  }
+  std::string Run(int Trigger, const std::string& Actions) {
+    log.clear();
+    calls = 0;
+    trigger = Trigger;
+    actions = Actions;
+    list->Enum<IPing>([](const IPtr<IPing>& p) { p->Ping(); });
+    return log;
+  }
+};
+
+TEST_F(TLongListenerFixture, ListenersWorkingOnTheListDuringARunSkipNoneAndCallNoneTwice) {
+  struct TCase {
+    int Call;             // the n-th call of the run acts
+    const char* Actions;  // on the list ABCDEFGHIJBE
+    const char* Called;
+    const char* After;  // the order a second run finds
+  };
+  const TCase cases[] = {
+      {3, "-C", "ABCDEFGHIJBE", "ABDEFGHIJBE"},              // itself
+      {4, "-A", "ABCDEFGHIJBE", "BCDEFGHIJBE"},              // an earlier one
+      {4, "-F", "ABCDEGHIJBE", "ABCDEGHIJBE"},               // a later one, never called
+      {11, "-B", "ABCDEFGHIJBE", "ACDEFGHIJBE"},             // its own earlier occurrence
+      {12, "-E+K", "ABCDEFGHIJBEK", "ABCDFGHIJBEK"},         // the last adds one: it is called
+      {5, "-E-E", "ABCDEFGHIJB", "ABCDFGHIJB"},              // both of its occurrences
+      {12, "-E-E+K", "ABCDEFGHIJBEK", "ABCDFGHIJBK"},        // the last leaves, then adds one
+      {6, "-G-H-I+G", "ABCDEFJBEG", "ABCDEFJBEG"},           // its successors, one back at the end
+      {1, "-A-B-C-D-E-F-G-H", "AIJBE", "IJBE"},              // the list becomes short
+      {2, "*+A", "ABA", "A"},                                // a clear ends the run, an add goes on
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Run(c.Call, c.Actions), c.Called) << c.Call << " " << c.Actions;
+    EXPECT_EQ(Run(0, ""), c.After) << c.Call << " " << c.Actions;
+    EXPECT_EQ(list->Count(), static_cast<Integer>(std::string(c.After).size()));
+    list->Clear();
+    for (char id : std::string("ABCDEFGHIJBE")) Add(id);
+  }
 }
 
 // ---- strings ----------------------------------------------------------------------------------

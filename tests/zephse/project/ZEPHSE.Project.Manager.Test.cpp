@@ -73,12 +73,19 @@ class TTestOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
     Calls.push_back("loading");
     if (FailLoading) throw Exception(u"Window failed");
   }
-  void ProjectLoaded(TZSESkinResources*) override { Calls.push_back("loaded"); }
+  void ProjectLoaded(TZSESkinResources*) override {
+    Calls.push_back("loaded");
+    if (FailLoaded) {
+      FailLoaded = false;  // the project put back loads
+      throw Exception(u"Window failed");
+    }
+  }
   void ProjectFileNameChanged() override { Calls.push_back("file name"); }
   std::vector<std::string> Calls;
   String EditorData = u"1";
   bool FailWrite = false;
   bool FailLoading = false;
+  bool FailLoaded = false;
   bool FailSaving = false;
 };
 
@@ -906,6 +913,71 @@ void ExpectOldOrNewWhole(const String& FileName, const TBytesVec& OldBytes, cons
     }
   }
   restore();
+}
+
+// An open that fails once the engine holds the new project puts the one before back whole: its
+// images (packed as opened, or unpacked and changed, at several densities), its identity and its
+// unsaved change.
+TEST_F(ManagerTest, AFailedOpenPutsTheProjectBackWithItsImages) {
+  const String project = Folder.Path() + u"Nice.zcs5proj", other = Folder.Path() + u"Other.zcs5proj";
+  WriteProject(other, "other");
+  WriteProject(project);
+  Manager->OpenFile(project);
+  const auto fill = [](TZCLSkinImage* Image, Integer Size, Byte Seed) {
+    Image->SetSize(Size, Size);
+    for (Integer i = 0; i < Size * Size; ++i)
+      Image->GetPixels()[i] = TZCLPixel32{Byte(Seed + 7 * i), Byte(3 * i), Byte(Seed ^ i), Byte(16 * i + Seed)};
+  };
+  const auto texture = [](const Char* Name) {
+    return static_cast<TZSETexture*>(
+        SkinManager()->GetTheme()->GetItems()->FindResource(Name, TZSETexture::StaticClass()));
+  };
+  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
+  fill(static_cast<TZSETexture*>(items->Add(u"Test.Packed", TZSETexture::StaticClass()))->GetImageSet()->GetItem(0),
+       64, 1);
+  auto* glass = static_cast<TZSETexture*>(items->Add(u"Test.Glass", TZSETexture::StaticClass()));
+  fill(glass->GetImageSet()->GetItem(0), 40, 2);
+  fill(glass->GetImageSet()->Add(144), 60, 3);
+  glass->GetImageSet()->GetItem(0)->SetMargins(TRect(3, 4, 5, 6));
+  ASSERT_TRUE(Manager->Save());
+  Manager->OpenFile(project);
+  ASSERT_NE(texture(u"Test.Packed"), nullptr);
+  ASSERT_TRUE(texture(u"Test.Packed")->GetImageSet()->GetItem(0)->IsDormant());
+  // Changed, not saved: the 96-dpi glass is unpacked, the rest stays packed.
+  TZCLSkinImage* changed = texture(u"Test.Glass")->GetImageSet()->GetItem(0);
+  changed->CheckUnpacked();
+  changed->GetPixels()[77].G ^= 0x55;
+  ASSERT_TRUE(Manager->IsModified());
+  const std::map<std::string, TBytesVec> before = SavedFiles();
+  const String id = SkinManager()->GetManifest()->GetID();
+  const TZCLPixel32 pixel = changed->GetPixels()[77];  // as saved: premultiplied
+
+  Owner->FailLoaded = true;
+  Manager->OpenFile(other);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Manager->GetFileName(), project);
+  EXPECT_EQ(SkinManager()->GetManifest()->GetID(), id);
+  EXPECT_TRUE(Manager->IsModified());
+  const std::map<std::string, TBytesVec> after = SavedFiles();
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& [name, bytes] : before) {
+    const auto found = after.find(name);
+    ASSERT_NE(found, after.end()) << name;
+    EXPECT_TRUE(found->second == bytes) << name;
+  }
+  // Saved, the project opens again with the images it had before the failed open.
+  ASSERT_TRUE(Manager->Save());
+  Manager->OpenFile(project);
+  ASSERT_EQ(Errors.size(), 1u);
+  ASSERT_NE(texture(u"Test.Glass"), nullptr);
+  TZCLSkinImageSet* glassSet = texture(u"Test.Glass")->GetImageSet();
+  ASSERT_EQ(glassSet->GetCount(), 2);
+  EXPECT_EQ(glassSet->GetItem(1)->GetWidth(), 60);
+  EXPECT_EQ(glassSet->GetItem(0)->GetMargins(), TRect(3, 4, 5, 6));
+  glassSet->GetItem(0)->CheckUnpacked();
+  const TZCLPixel32 reopened = glassSet->GetItem(0)->GetPixels()[77];
+  EXPECT_EQ(std::vector<Byte>({reopened.B, reopened.G, reopened.R, reopened.A}),
+            std::vector<Byte>({pixel.B, pixel.G, pixel.R, pixel.A}));
 }
 
 TEST_F(ManagerTest, SavesKilledOrOnAFullDiskLeaveTheOldProjectOrTheNewOneWhole) {
