@@ -291,8 +291,10 @@ void TZEPHSETextureEditorForm::CreateControls() {
   seFramesTotal->GetOptionsValue()->SetMinValue(1);
   seFramesTotal->OnChange = {this, &TZEPHSETextureEditorForm::FramesTotalChange};
   gbSizingParams = NewGroup(this, pnlRight, u"gbSizingParams", u"Sizing Params", 150, 250, false);
+  lbStretchMode = PlaceCaptioned<TZCLLabel>(this, gbSizingParams, u"lbStretchMode", 8, 26, 60, 16, u"Method:");
   cbStretchMode = NewList(this, gbSizingParams, u"cbStretchMode", 70, 22, 164, {u"Stretch", u"Tile", u"Center"});
   cbStretchMode->OnSelect = {this, &TZEPHSETextureEditorForm::StretchModeChange};
+  lbSizeMode = PlaceCaptioned<TZCLLabel>(this, gbSizingParams, u"lbSizeMode", 8, 54, 60, 16, u"Mode:");
   cbSizeMode = NewList(this, gbSizingParams, u"cbSizeMode", 70, 50, 164, {u"Margins", u"Tile Areas"});
   cbSizeMode->OnSelect = {this, &TZEPHSETextureEditorForm::SizeModeChange};
   pMargins = PlaceControl<TZCLPanel>(this, gbSizingParams, u"pMargins", 4, 78, 234, 160);
@@ -305,10 +307,13 @@ void TZEPHSETextureEditorForm::CreateControls() {
   btnReset2 = NewButton(this, pMargins, u"btnReset2", u"Reset", 88, 92);
   btnReset2->OnClick = {this, &TZEPHSETextureEditorForm::ResetSizingClick};
   pTilePoint = PlaceControl<TZCLPanel>(this, gbSizingParams, u"pTilePoint", 4, 78, 234, 160);
+  lbTileMode = PlaceCaptioned<TZCLLabel>(this, pTilePoint, u"lbTileMode", 4, 8, 60, 16, u"Size By:");
   cbTileMode = NewList(this, pTilePoint, u"cbTileMode", 66, 4, 164, {u"Horizontal", u"Vertical"});
   cbTileMode->OnSelect = {this, &TZEPHSETextureEditorForm::TileModeChange};
+  lbTile1 = PlaceCaptioned<TZCLLabel>(this, pTilePoint, u"lbTile1", 4, 36, 60, 16, u"Section 1:");
   seTile1 = NewSpin(this, pTilePoint, u"seTile1", 66, 32);
   seTile1Width = NewSpin(this, pTilePoint, u"seTile1Width", 126, 32);
+  lbTile2 = PlaceCaptioned<TZCLLabel>(this, pTilePoint, u"lbTile2", 4, 64, 60, 16, u"Section 2:");
   seTile2 = NewSpin(this, pTilePoint, u"seTile2", 66, 60);
   seTile2Width = NewSpin(this, pTilePoint, u"seTile2Width", 126, 60);
   for (TZCLSpinEdit* spin : {seTile1, seTile1Width, seTile2, seTile2Width})
@@ -373,6 +378,11 @@ void TZEPHSETextureEditorForm::LocalizeForm() {
   cbResources->GetButtons()->GetItem(0)->SetHint(ZEPHSEMessage(42, u"Create a new resource"));
   for (TZCLButton* button : {btnReset1, btnReset2, btnReset3}) button->SetHint(GetLocalizedText(u"M2"));
   for (TZCLLabel* label : {L1, L2, L3}) label->SetCaption(GetLocalizedText(u"M3"));
+  lbStretchMode->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbStretchMode", u"Method:"));
+  lbSizeMode->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbSizeMode", u"Mode:"));
+  lbTileMode->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbTileMode", u"Size By:"));
+  lbTile1->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbTile1", u"Section 1:"));
+  lbTile2->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbTile2", u"Section 2:"));
 }
 
 bool TZEPHSETextureEditorForm::Execute(TPersistent* Value, TZCLIniFile* Config) {

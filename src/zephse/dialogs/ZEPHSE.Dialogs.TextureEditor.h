@@ -99,7 +99,9 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   TZCLLabel* lbFrameCount;
   TZCLSpinEdit* seFramesTotal;
   TZCLGroupBox* gbSizingParams;
+  TZCLLabel* lbStretchMode;
   TZCLComboBox* cbStretchMode;
+  TZCLLabel* lbSizeMode;
   TZCLComboBox* cbSizeMode;
   TZCLPanel* pMargins;
   TZCLSpinEdit* seMargineTop;
@@ -108,9 +110,12 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   TZCLSpinEdit* seMargineBottom;
   TZCLButton* btnReset2;
   TZCLPanel* pTilePoint;
+  TZCLLabel* lbTileMode;
   TZCLComboBox* cbTileMode;
+  TZCLLabel* lbTile1;
   TZCLSpinEdit* seTile1;
   TZCLSpinEdit* seTile1Width;
+  TZCLLabel* lbTile2;
   TZCLSpinEdit* seTile2;
   TZCLSpinEdit* seTile2Width;
   TZCLButton* btnReset3;

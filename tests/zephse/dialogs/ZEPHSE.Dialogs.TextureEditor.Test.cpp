@@ -21,6 +21,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/LabelledControls.h"
 #include "zephse/dialogs/TextureTestImages.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
@@ -580,6 +581,33 @@ TEST_F(TextureEditorTest, TheColorationBoxAndTheNewResourceButtonHaveTheirTexts)
     TZEPHSETextureEditorForm::Execute(value);
     EXPECT_TRUE(driver.Done());
     Free(value);
+  }
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
+}
+
+// The sizing controls are named, without a language file and with the shipped English one.
+TEST_F(TextureEditorTest, TheSizingControlsHaveTheirLabels) {
+  const String saved = GetLangsFolder();
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english);
+    if (english) {
+      SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+      LangFile()->LoadFromFile(u"English.lng");
+      ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+    }
+    TObjectHolder<TZCLSkinImageSet> value(Create<TZCLSkinImageSet>());
+    TDialogDriver driver({[](TCustomForm* form) {
+      ExpectLabels(form, {{u"lbStretchMode", u"cbStretchMode", u"Method:"},
+                          {u"lbSizeMode", u"cbSizeMode", u"Mode:"},
+                          {u"lbTileMode", u"cbTileMode", u"Size By:"},
+                          {u"lbTile1", u"seTile1", u"Section 1:"},
+                          {u"lbTile2", u"seTile2", u"Section 2:"}});
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    TZEPHSETextureEditorForm::Execute(value.Get());
+    EXPECT_TRUE(driver.Done());
   }
   LangFile()->Clear();
   LangFile()->SetFileName(String());
