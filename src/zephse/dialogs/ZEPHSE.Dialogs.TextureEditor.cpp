@@ -576,6 +576,13 @@ void TZEPHSETextureEditorForm::UpdateActions() {
 
 void TZEPHSETextureEditorForm::ModifyImage(const std::function<void(TZCLSkinImage*)>& Proc) {
   if (Loading() || !CurrentImage()) return;
+  ModifyImageSet([&](TZCLSkinImageSet*) {
+    if (TZCLSkinImageSetItem* image = CurrentImage()) Proc(image);
+  });
+}
+
+void TZEPHSETextureEditorForm::ModifyImageSet(const std::function<void(TZCLSkinImageSet*)>& Proc) {
+  if (Loading()) return;
   TZSETexture* texture = FAdapter->GetTexture();
   UpdateTexture([&] {
     // The images become the texture's own: it no longer refers to a repository item. An own,
@@ -585,7 +592,7 @@ void TZEPHSETextureEditorForm::ModifyImage(const std::function<void(TZCLSkinImag
     ++FLoading;
     cbResources->SetItemIndex(-1);
     --FLoading;
-    if (TZCLSkinImageSetItem* image = CurrentImage()) Proc(image);
+    Proc(texture->GetImageSet());
   });
   FillImageSetCombo();
 }
@@ -699,10 +706,7 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
     data.push_back(std::make_unique<TMemoryStream>());
     if (!ReadImageFile(file.second, *data.back())) return;
   }
-  TZSETexture* texture = FAdapter->GetTexture();
-  UpdateTexture([&] {
-    texture->MakeUnique();
-    TZCLSkinImageSet* set = texture->GetImageSet();
+  ModifyImageSet([&](TZCLSkinImageSet* set) {
     for (size_t i = 0; i < files.size(); ++i) {
       const Integer fileDPI = files[i].first;
       TZCLSkinImageSetItem* image = set->FindByDPI(fileDPI);
@@ -717,7 +721,6 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
       image->LoadFromStream(*data[i]);
     }
   });
-  FillImageSetCombo();
   LoadControls();
 }
 
@@ -940,10 +943,7 @@ void TZEPHSETextureEditorForm::AddImageClick(TObject*) {
   bool scale = false;
   if (!TZEPHSETextureScaleFactorSelector::Execute(GetCaption(), CurrentImageSet(), factor, scale, GetHandle())) return;
   const Integer dpi = ScaleFactorToDPI(factor);
-  TZSETexture* texture = FAdapter->GetTexture();
-  UpdateTexture([&] {
-    texture->MakeUnique();
-    TZCLSkinImageSet* set = texture->GetImageSet();
+  ModifyImageSet([&](TZCLSkinImageSet* set) {
     TZCLSkinImageSetItem* image = set->Add(dpi);
     TZCLSkinImageSetItem* base = set->GetItem(0);
     if (scale && base != image && !base->Empty()) TZEPHSETextureEditorHelper::AssignScaled(image, base);
@@ -954,11 +954,7 @@ void TZEPHSETextureEditorForm::AddImageClick(TObject*) {
 void TZEPHSETextureEditorForm::DeleteImageClick(TObject*) {
   const Integer index = cbImageSet->GetItemIndex();
   if (index < 0) return;
-  TZSETexture* texture = FAdapter->GetTexture();
-  UpdateTexture([&] {
-    texture->MakeUnique();
-    texture->GetImageSet()->Delete(index);
-  });
+  ModifyImageSet([&](TZCLSkinImageSet* set) { set->Delete(index); });
   TZCLSkinImageSet* set = CurrentImageSet();
   SetCurrentDPI(set->GetItem(std::min(index, set->GetCount() - 1))->GetDPI());
 }

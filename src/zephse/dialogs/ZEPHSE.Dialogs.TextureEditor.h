@@ -141,6 +141,8 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   void CreateControls();
   // Proc's changes of the working texture reach the controls once, at the end.
   void UpdateTexture(const std::function<void()>& Proc);
+  // ModifyImage over the whole set: adding, deleting or loading images of other densities.
+  void ModifyImageSet(const std::function<void(TZCLSkinImageSet*)>& Proc);
   void AdapterChanged(TObject* Sender);
   void LoadControls();
   // Also the form's own idle update of its controls' actions.

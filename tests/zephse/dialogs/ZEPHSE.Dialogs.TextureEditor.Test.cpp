@@ -614,6 +614,54 @@ TEST_F(TextureEditorTest, TheSizingControlsHaveTheirLabels) {
   SetLangsFolder(saved);
 }
 
+// Adding and importing images are image edits too: the image of the shown density
+// becomes the texture's own and may be coloured.
+TEST_F(TextureEditorTest, ChangingTheImagesOfTheSetAllowsColoringTheShownImage) {
+  const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir())) + u"coloration/";
+  ASSERT_TRUE(zcMakePath(folder));
+  for (const Char* name : {u"Bar@1.50x.png", u"Bar@2.00x.png"}) {
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+    MakeFrames(image.Get(), 1, 4, 3);
+    image->SaveToFile(folder + name, TZCLImageFormatPNG::Class());
+  }
+  const struct {
+    const char* Name;
+    std::vector<TDialogDriver::TStep> Steps;
+  } cases[] = {
+      {"import all",
+       {[&](TCustomForm* form) { Editor(form)->ImportAll(folder + u"Bar@1.50x.png"); },
+        [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }}},
+      {"add",
+       {[](TCustomForm* form) {
+          TZCLComboBox* combo = Editor(form)->cbImageSet;
+          Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+        },
+        [](TCustomForm* form) {
+          auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+          ASSERT_NE(selector, nullptr);
+          selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
+          TDialogDriver::Key(VK_RETURN);
+        },
+        [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectHolder<TZCLSkinImageSet> value(Create<TZCLSkinImageSet>());
+    value->Add(144);
+    for (Integer i = 0; i < 2; ++i) {
+      MakeFrames(value->GetItem(i), 1, 4, 3);
+      value->GetItem(i)->SetAllowColoration(false);
+    }
+    TDialogDriver driver(c.Steps);
+    EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value.Get()));
+    EXPECT_TRUE(driver.Done());
+    ASSERT_GE(value->GetCount(), 1);
+    EXPECT_EQ(value->GetItem(0)->GetDPI(), 96);
+    EXPECT_TRUE(value->GetItem(0)->GetAllowColoration());
+    EXPECT_EQ(value->GetCount(), 3);
+  }
+}
+
 // The frame layout's convert button shows the picture of the layout the frames have (35
 // horizontal, 36 vertical, of the editor's action images) and works only with more than one frame.
 TEST_F(TextureEditorTest, TheConvertButtonShowsTheFramesLayout) {
