@@ -6,9 +6,12 @@
 #include <initializer_list>
 #include <tuple>
 
+#include "vcl/VCL.Graphics.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 
-// Each named label of Owner reads Text and sits on its control's parent, left of it and level with it.
+// Each named label of Owner reads Text, whole on one line, and sits on its control's parent, left of
+// it and level with it.
 inline void ExpectLabels(TComponent* Owner,
                          std::initializer_list<std::tuple<const Char*, const Char*, const Char*>> Labels) {
   for (const auto& [labelName, controlName, text] : Labels) {
@@ -18,6 +21,10 @@ inline void ExpectLabels(TComponent* Owner,
     ASSERT_NE(label, nullptr);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(label->GetCaption(), text);
+    TBitmap bitmap;
+    bitmap.SetSize(1, 1);
+    bitmap.GetCanvas()->GetFont()->Assign(label->GetFont());
+    EXPECT_LE(bitmap.GetCanvas()->TextWidth(text), label->GetWidth());
     EXPECT_EQ(label->GetParent(), control->GetParent());
     EXPECT_LE(label->GetLeft() + label->GetWidth(), control->GetLeft());
     const Integer middle = label->GetTop() + label->GetHeight() / 2;
