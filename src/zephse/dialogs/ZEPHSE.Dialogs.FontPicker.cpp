@@ -6,6 +6,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Colors.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
 #include "zcl/graphics/ZCL.Graphics.FontCache.h"
@@ -17,6 +18,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.ColorPicker.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
@@ -136,10 +138,12 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
     SD[i]->SetTag(ShadowDirections[i]);
     SD[i]->OnClick = {this, &TZEPHFontPickerForm::ShadowDirectionClick};
   }
+  lbShadowSize = PlaceCaptioned<TZCLLabel>(this, gbShadow, u"lbShadowSize", 190, 28, 64, 16, u"Size:");
   seShadowSize = PlaceControl<TZCLSpinEdit>(this, gbShadow, u"seShadowSize", 260, 24, 80, 23);
   seShadowSize->GetOptionsValue()->SetMinValue(1);
   seShadowSize->GetOptionsValue()->SetMaxValue(3);
   seShadowSize->OnChange = {this, &TZEPHFontPickerForm::ShadowValueChange};
+  lbBluring = PlaceCaptioned<TZCLLabel>(this, gbShadow, u"lbBluring", 190, 60, 64, 16, u"Blur:");
   seBluring = PlaceControl<TZCLSpinEdit>(this, gbShadow, u"seBluring", 260, 56, 80, 23);
   seBluring->GetOptionsValue()->SetMinValue(0);
   seBluring->GetOptionsValue()->SetMaxValue(50);
@@ -165,6 +169,8 @@ void TZEPHFontPickerForm::LocalizeForm() {
   TZCLLocalizableForm::LocalizeForm();
   cbAllowColoration->SetCaption(ZEPHSEMessage(38, u"Allow coloration"));
   cbResources->GetButtons()->GetItem(0)->SetHint(ZEPHSEMessage(42, u"Create a new resource"));
+  lbShadowSize->SetCaption(LangGet(u"ZEPHFontPickerForm", u"lbShadowSize", u"Size:"));
+  lbBluring->SetCaption(LangGet(u"ZEPHFontPickerForm", u"lbBluring", u"Blur:"));
 }
 
 bool TZEPHFontPickerForm::Execute(TZCLResourceFont* Font, HWND OwnerWindow) {

@@ -92,7 +92,9 @@ class TZEPHFontPickerForm : public TZCLLocalizableForm {
   TZCLGroupBox* gbShadow;
   TZCLPaintBox* pbShadowColor;
   TZCLRadioBox* SD[9];
+  TZCLLabel* lbShadowSize;
   TZCLSpinEdit* seShadowSize;
+  TZCLLabel* lbBluring;
   TZCLSpinEdit* seBluring;
   TZCLCheckBox* cbAllowColoration;
   TZCLButton* btnApply;

@@ -392,8 +392,7 @@ void TZEPHSEResourceManagerForm::EndUpdateAndRefresh() {
 
 void TZEPHSEResourceManagerForm::FullRefresh() {
   if (FUpdateCount <= 0 && FRepository) {
-    TZEPHSESkinAnalyzerFindUsagesEx finder(FUsages);
-    finder.Run();
+    RunAnalyzer(new TZEPHSESkinAnalyzerFindUsagesEx(FUsages));
     tlResources->Invalidate();
   }
   RebuildList();

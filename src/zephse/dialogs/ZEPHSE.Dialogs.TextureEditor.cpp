@@ -291,8 +291,10 @@ void TZEPHSETextureEditorForm::CreateControls() {
   seFramesTotal->GetOptionsValue()->SetMinValue(1);
   seFramesTotal->OnChange = {this, &TZEPHSETextureEditorForm::FramesTotalChange};
   gbSizingParams = NewGroup(this, pnlRight, u"gbSizingParams", u"Sizing Params", 150, 250, false);
+  lbStretchMode = PlaceCaptioned<TZCLLabel>(this, gbSizingParams, u"lbStretchMode", 8, 26, 60, 16, u"Method:");
   cbStretchMode = NewList(this, gbSizingParams, u"cbStretchMode", 70, 22, 164, {u"Stretch", u"Tile", u"Center"});
   cbStretchMode->OnSelect = {this, &TZEPHSETextureEditorForm::StretchModeChange};
+  lbSizeMode = PlaceCaptioned<TZCLLabel>(this, gbSizingParams, u"lbSizeMode", 8, 54, 60, 16, u"Mode:");
   cbSizeMode = NewList(this, gbSizingParams, u"cbSizeMode", 70, 50, 164, {u"Margins", u"Tile Areas"});
   cbSizeMode->OnSelect = {this, &TZEPHSETextureEditorForm::SizeModeChange};
   pMargins = PlaceControl<TZCLPanel>(this, gbSizingParams, u"pMargins", 4, 78, 234, 160);
@@ -305,10 +307,13 @@ void TZEPHSETextureEditorForm::CreateControls() {
   btnReset2 = NewButton(this, pMargins, u"btnReset2", u"Reset", 88, 92);
   btnReset2->OnClick = {this, &TZEPHSETextureEditorForm::ResetSizingClick};
   pTilePoint = PlaceControl<TZCLPanel>(this, gbSizingParams, u"pTilePoint", 4, 78, 234, 160);
+  lbTileMode = PlaceCaptioned<TZCLLabel>(this, pTilePoint, u"lbTileMode", 4, 8, 60, 16, u"Size By:");
   cbTileMode = NewList(this, pTilePoint, u"cbTileMode", 66, 4, 164, {u"Horizontal", u"Vertical"});
   cbTileMode->OnSelect = {this, &TZEPHSETextureEditorForm::TileModeChange};
+  lbTile1 = PlaceCaptioned<TZCLLabel>(this, pTilePoint, u"lbTile1", 4, 36, 60, 16, u"Section 1:");
   seTile1 = NewSpin(this, pTilePoint, u"seTile1", 66, 32);
   seTile1Width = NewSpin(this, pTilePoint, u"seTile1Width", 126, 32);
+  lbTile2 = PlaceCaptioned<TZCLLabel>(this, pTilePoint, u"lbTile2", 4, 64, 60, 16, u"Section 2:");
   seTile2 = NewSpin(this, pTilePoint, u"seTile2", 66, 60);
   seTile2Width = NewSpin(this, pTilePoint, u"seTile2Width", 126, 60);
   for (TZCLSpinEdit* spin : {seTile1, seTile1Width, seTile2, seTile2Width})
@@ -373,6 +378,11 @@ void TZEPHSETextureEditorForm::LocalizeForm() {
   cbResources->GetButtons()->GetItem(0)->SetHint(ZEPHSEMessage(42, u"Create a new resource"));
   for (TZCLButton* button : {btnReset1, btnReset2, btnReset3}) button->SetHint(GetLocalizedText(u"M2"));
   for (TZCLLabel* label : {L1, L2, L3}) label->SetCaption(GetLocalizedText(u"M3"));
+  lbStretchMode->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbStretchMode", u"Method:"));
+  lbSizeMode->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbSizeMode", u"Mode:"));
+  lbTileMode->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbTileMode", u"Size By:"));
+  lbTile1->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbTile1", u"Section 1:"));
+  lbTile2->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"lbTile2", u"Section 2:"));
 }
 
 bool TZEPHSETextureEditorForm::Execute(TPersistent* Value, TZCLIniFile* Config) {
@@ -566,6 +576,13 @@ void TZEPHSETextureEditorForm::UpdateActions() {
 
 void TZEPHSETextureEditorForm::ModifyImage(const std::function<void(TZCLSkinImage*)>& Proc) {
   if (Loading() || !CurrentImage()) return;
+  ModifyImageSet([&](TZCLSkinImageSet*) {
+    if (TZCLSkinImageSetItem* image = CurrentImage()) Proc(image);
+  });
+}
+
+void TZEPHSETextureEditorForm::ModifyImageSet(const std::function<void(TZCLSkinImageSet*)>& Proc) {
+  if (Loading()) return;
   TZSETexture* texture = FAdapter->GetTexture();
   UpdateTexture([&] {
     // The images become the texture's own: it no longer refers to a repository item. An own,
@@ -575,7 +592,7 @@ void TZEPHSETextureEditorForm::ModifyImage(const std::function<void(TZCLSkinImag
     ++FLoading;
     cbResources->SetItemIndex(-1);
     --FLoading;
-    if (TZCLSkinImageSetItem* image = CurrentImage()) Proc(image);
+    Proc(texture->GetImageSet());
   });
   FillImageSetCombo();
 }
@@ -689,10 +706,7 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
     data.push_back(std::make_unique<TMemoryStream>());
     if (!ReadImageFile(file.second, *data.back())) return;
   }
-  TZSETexture* texture = FAdapter->GetTexture();
-  UpdateTexture([&] {
-    texture->MakeUnique();
-    TZCLSkinImageSet* set = texture->GetImageSet();
+  ModifyImageSet([&](TZCLSkinImageSet* set) {
     for (size_t i = 0; i < files.size(); ++i) {
       const Integer fileDPI = files[i].first;
       TZCLSkinImageSetItem* image = set->FindByDPI(fileDPI);
@@ -707,7 +721,6 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
       image->LoadFromStream(*data[i]);
     }
   });
-  FillImageSetCombo();
   LoadControls();
 }
 
@@ -930,10 +943,7 @@ void TZEPHSETextureEditorForm::AddImageClick(TObject*) {
   bool scale = false;
   if (!TZEPHSETextureScaleFactorSelector::Execute(GetCaption(), CurrentImageSet(), factor, scale, GetHandle())) return;
   const Integer dpi = ScaleFactorToDPI(factor);
-  TZSETexture* texture = FAdapter->GetTexture();
-  UpdateTexture([&] {
-    texture->MakeUnique();
-    TZCLSkinImageSet* set = texture->GetImageSet();
+  ModifyImageSet([&](TZCLSkinImageSet* set) {
     TZCLSkinImageSetItem* image = set->Add(dpi);
     TZCLSkinImageSetItem* base = set->GetItem(0);
     if (scale && base != image && !base->Empty()) TZEPHSETextureEditorHelper::AssignScaled(image, base);
@@ -944,11 +954,7 @@ void TZEPHSETextureEditorForm::AddImageClick(TObject*) {
 void TZEPHSETextureEditorForm::DeleteImageClick(TObject*) {
   const Integer index = cbImageSet->GetItemIndex();
   if (index < 0) return;
-  TZSETexture* texture = FAdapter->GetTexture();
-  UpdateTexture([&] {
-    texture->MakeUnique();
-    texture->GetImageSet()->Delete(index);
-  });
+  ModifyImageSet([&](TZCLSkinImageSet* set) { set->Delete(index); });
   TZCLSkinImageSet* set = CurrentImageSet();
   SetCurrentDPI(set->GetItem(std::min(index, set->GetCount() - 1))->GetDPI());
 }

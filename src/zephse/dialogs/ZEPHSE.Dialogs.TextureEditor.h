@@ -99,7 +99,9 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   TZCLLabel* lbFrameCount;
   TZCLSpinEdit* seFramesTotal;
   TZCLGroupBox* gbSizingParams;
+  TZCLLabel* lbStretchMode;
   TZCLComboBox* cbStretchMode;
+  TZCLLabel* lbSizeMode;
   TZCLComboBox* cbSizeMode;
   TZCLPanel* pMargins;
   TZCLSpinEdit* seMargineTop;
@@ -108,9 +110,12 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   TZCLSpinEdit* seMargineBottom;
   TZCLButton* btnReset2;
   TZCLPanel* pTilePoint;
+  TZCLLabel* lbTileMode;
   TZCLComboBox* cbTileMode;
+  TZCLLabel* lbTile1;
   TZCLSpinEdit* seTile1;
   TZCLSpinEdit* seTile1Width;
+  TZCLLabel* lbTile2;
   TZCLSpinEdit* seTile2;
   TZCLSpinEdit* seTile2Width;
   TZCLButton* btnReset3;
@@ -136,6 +141,8 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   void CreateControls();
   // Proc's changes of the working texture reach the controls once, at the end.
   void UpdateTexture(const std::function<void()>& Proc);
+  // ModifyImage over the whole set: adding, deleting or loading images of other densities.
+  void ModifyImageSet(const std::function<void(TZCLSkinImageSet*)>& Proc);
   void AdapterChanged(TObject* Sender);
   void LoadControls();
   // Also the form's own idle update of its controls' actions.

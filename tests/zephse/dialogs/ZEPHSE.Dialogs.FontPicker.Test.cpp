@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SkinResourcesFixture.h"
+#include "support/TestSupport.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -17,6 +18,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/LabelledControls.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPickerClasses.h"
 
@@ -121,6 +123,31 @@ TEST_F(FontPickerTest, TheShadowSpinEditsDrawTheirNumbersCentred) {
   EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
   EXPECT_TRUE(driver.Done());
   Free(font);
+}
+
+// The shadow's two numbers are named, without a language file and with the shipped English one.
+TEST_F(FontPickerTest, TheShadowSpinEditsHaveTheirLabels) {
+  const String saved = GetLangsFolder();
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english);
+    if (english) {
+      SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+      LangFile()->LoadFromFile(u"English.lng");
+      ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+    }
+    auto* font = Create<TZSEFont>(static_cast<TObject*>(nullptr));
+    TDialogDriver driver({[](TCustomForm* form) {
+      ASSERT_TRUE(Picker(form)->GetShadowGroup()->GetVisible());
+      ExpectLabels(form, {{u"lbShadowSize", u"seShadowSize", u"Size:"}, {u"lbBluring", u"seBluring", u"Blur:"}});
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    TZEPHFontPickerForm::Execute(font);
+    EXPECT_TRUE(driver.Done());
+    Free(font);
+  }
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
 }
 
 // The size box speaks points, as the font's text does ("DejaVu Sans, 12pt"): the heights it

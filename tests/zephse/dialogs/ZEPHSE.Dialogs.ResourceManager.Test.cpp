@@ -3,6 +3,7 @@
 #include "SkinResourcesFixture.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
+#include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -20,6 +21,7 @@
 #include "zephse/DialogDriver.h"
 #include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
+#include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
@@ -125,6 +127,44 @@ class ResourceManagerTest : public SkinResourcesTest {
   }
   TZCLIniFile Config;
 };
+
+// A skin object two of whose properties cannot be read.
+class TBrokenHolder : public TComponent {
+  ZCL_CLASS(TBrokenHolder, TComponent)
+ public:
+  using TComponent::TComponent;
+  static void DeclareProperties(TClassDeclaration<TBrokenHolder>& D) {
+    D.Property(u"First", &TBrokenHolder::GetBroken, &TBrokenHolder::SetBroken);
+    D.Property(u"Second", &TBrokenHolder::GetBroken, &TBrokenHolder::SetBroken);
+  }
+  TZCLResourceColor* GetBroken() const { throw Exception(u"cannot read"); }
+  void SetBroken(TZCLResourceColor*) {}
+};
+
+// The usage walk of a refresh reports what it could not read, every line in one error dialog.
+TEST_F(ResourceManagerTest, TheRefreshShowsTheErrorsOfTheUsageWalk) {
+  static const bool registered = (RegisterProperties<TBrokenHolder>(), true);
+  (void)registered;
+  TObjectHolder<TBrokenHolder> broken(Create<TBrokenHolder>(SkinManager()));
+  broken->SetName(u"Broken");
+  String report;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        auto* dialog = dynamic_cast<TZEPHErrorDialog*>(form);
+        ASSERT_NE(dialog, nullptr);
+        report = dialog->GetReport()->GetText();
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        ASSERT_NE(dynamic_cast<TZEPHSEResourceManagerForm*>(form), nullptr);
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Trim(report), u"An error occurs while processing the \"Broken.First\" property\r\n"
+                          u"An error occurs while processing the \"Broken.Second\" property");
+}
 
 TEST_F(ResourceManagerTest, KindsFiltersAndSettings) {
   ColorItem(u"Own", 0xFF102030);

@@ -21,6 +21,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/LabelledControls.h"
 #include "zephse/dialogs/TextureTestImages.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
@@ -584,6 +585,81 @@ TEST_F(TextureEditorTest, TheColorationBoxAndTheNewResourceButtonHaveTheirTexts)
   LangFile()->Clear();
   LangFile()->SetFileName(String());
   SetLangsFolder(saved);
+}
+
+// The sizing controls are named, without a language file and with the shipped English one.
+TEST_F(TextureEditorTest, TheSizingControlsHaveTheirLabels) {
+  const String saved = GetLangsFolder();
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english);
+    if (english) {
+      SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+      LangFile()->LoadFromFile(u"English.lng");
+      ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+    }
+    TObjectHolder<TZCLSkinImageSet> value(Create<TZCLSkinImageSet>());
+    TDialogDriver driver({[](TCustomForm* form) {
+      ExpectLabels(form, {{u"lbStretchMode", u"cbStretchMode", u"Method:"},
+                          {u"lbSizeMode", u"cbSizeMode", u"Mode:"},
+                          {u"lbTileMode", u"cbTileMode", u"Size By:"},
+                          {u"lbTile1", u"seTile1", u"Section 1:"},
+                          {u"lbTile2", u"seTile2", u"Section 2:"}});
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    TZEPHSETextureEditorForm::Execute(value.Get());
+    EXPECT_TRUE(driver.Done());
+  }
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
+}
+
+// Adding and importing images are image edits too: the image of the shown density
+// becomes the texture's own and may be coloured.
+TEST_F(TextureEditorTest, ChangingTheImagesOfTheSetAllowsColoringTheShownImage) {
+  const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir())) + u"coloration/";
+  ASSERT_TRUE(zcMakePath(folder));
+  for (const Char* name : {u"Bar@1.50x.png", u"Bar@2.00x.png"}) {
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+    MakeFrames(image.Get(), 1, 4, 3);
+    image->SaveToFile(folder + name, TZCLImageFormatPNG::Class());
+  }
+  const struct {
+    const char* Name;
+    std::vector<TDialogDriver::TStep> Steps;
+  } cases[] = {
+      {"import all",
+       {[&](TCustomForm* form) { Editor(form)->ImportAll(folder + u"Bar@1.50x.png"); },
+        [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }}},
+      {"add",
+       {[](TCustomForm* form) {
+          TZCLComboBox* combo = Editor(form)->cbImageSet;
+          Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+        },
+        [](TCustomForm* form) {
+          auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+          ASSERT_NE(selector, nullptr);
+          selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
+          TDialogDriver::Key(VK_RETURN);
+        },
+        [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectHolder<TZCLSkinImageSet> value(Create<TZCLSkinImageSet>());
+    value->Add(144);
+    for (Integer i = 0; i < 2; ++i) {
+      MakeFrames(value->GetItem(i), 1, 4, 3);
+      value->GetItem(i)->SetAllowColoration(false);
+    }
+    TDialogDriver driver(c.Steps);
+    EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value.Get()));
+    EXPECT_TRUE(driver.Done());
+    ASSERT_GE(value->GetCount(), 1);
+    EXPECT_EQ(value->GetItem(0)->GetDPI(), 96);
+    EXPECT_TRUE(value->GetItem(0)->GetAllowColoration());
+    EXPECT_EQ(value->GetCount(), 3);
+  }
 }
 
 // The frame layout's convert button shows the picture of the layout the frames have (35
