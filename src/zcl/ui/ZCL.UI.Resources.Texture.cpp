@@ -71,7 +71,8 @@ void TZCLResourceTexture::Draw(TCanvas* Canvas, const TRect& R, Integer FrameInd
   // An image of another DPI than the target's keeps its borders in proportion: a nine-part
   // image's border parts take the margins scaled as GetMargins reports them. Controls lay out
   // their content inside those scaled margins; borders drawn at the image's own size would leave
-  // that content over a border of half or double the width (at 200 % and at 50 %).
+  // that content over a border of half or double the width (at 200 % and at 50 %): a skin with
+  // only 96-DPI images, zoomed in the editor, would show its controls across its panels' edges.
   if (FScaleDPI != 96 && FCurrentImage->GetActualSizingMode() == ismMargins) {
     const TRect margins = GetMargins();
     FCurrentImage->Draw(Canvas, R, FrameIndex, Enabled, Alpha, &margins);
