@@ -76,12 +76,11 @@ TEST_F(ExceptionsTest, ATimersExceptionIsLoggedAndShown) {
   FailInTimer<EConvertError>(u"Not a number");
   ASSERT_EQ(Modals.size(), 1u);
   EXPECT_EQ(Modals[0].find(u"[EConvertError]"), String::npos) << StringToUTF8(Modals[0]);
-  // An invalid custom variables script raises an invalid-argument error, which is no error of the
-  // passed-over kinds: it is shown with its class.
+  // So is an invalid custom variables script, which saves and builds meet until it is corrected.
   Modals.clear();
   FailInTimer<EZEPHSECustomVariablesError>(u"Custom variables script is invalid");
   ASSERT_EQ(Modals.size(), 1u);
-  EXPECT_NE(Modals[0].find(u"[EZEPHSECustomVariablesError]"), String::npos) << StringToUTF8(Modals[0]);
+  EXPECT_EQ(Modals[0].find(u"[EZEPHSECustomVariablesError]"), String::npos) << StringToUTF8(Modals[0]);
 
   Modals.clear();
   FailInTimer<EOutOfMemory>(u"No memory");
