@@ -49,14 +49,15 @@ TEST_P(DockingOnX11, EscapeCancelsADockingDrag) {
   ASSERT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() > shown; }, 20000))
       << "the drag shows no preview";
   Xdotool({"key", "Escape"});  // not clearing modifiers: that would let the button go
-  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() == shown; }, 20000))
+  // At most as many as before: a hint of the start, beside the pointer, may have gone meanwhile.
+  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() <= shown; }, 20000))
       << "Escape left the drag's windows on the screen";
   Release();
   // Nothing was docked or floated: the window still holds both panels.
   MoveTo(floating.X + 300, floating.Y + 200);
   TX11Window still;
   EXPECT_TRUE(FindWindow(FDisplay, "^Structure / Inspector$", still, 5000)) << "the drag dropped after Escape";
-  EXPECT_EQ(FWatcher->ShownWindows(), shown);
+  EXPECT_LE(FWatcher->ShownWindows(), shown);
   ExpectNoXErrors(FEditor.Stderr);
 }
 
