@@ -37,6 +37,19 @@ namespace {
 
 TZEPHSETextureEditorForm* Editor(TCustomForm* Form) { return dynamic_cast<TZEPHSETextureEditorForm*>(Form); }
 
+// The image set's add button, left of the delete button at the right edge.
+void ClickAddImage(TCustomForm* Form) {
+  TZCLComboBox* combo = Editor(Form)->cbImageSet;
+  Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+}
+
+// The scale selector the add button opens, with 200 % chosen; null when another form shows.
+TZEPHSETextureScaleFactorSelector* ChooseDoubleScale(TCustomForm* Form) {
+  auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(Form);
+  if (selector) selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
+  return selector;
+}
+
 String Utf16(const std::string& S) { return String(S.begin(), S.end()); }
 
 // Answers every file chooser with the next name, as if the user had chosen it.
@@ -387,15 +400,12 @@ TEST_F(TextureEditorTest, AnAddedScaledImageIsTheBaseImageResizedWithItsMarginsA
   value->GetItem(0)->SetTiledAreas({1, 1, 2, 1});
   TDialogDriver driver({
       [](TCustomForm* form) {
-        TZCLComboBox* combo = Editor(form)->cbImageSet;
-        EXPECT_FALSE(combo->GetButtons()->GetItem(1)->GetEnabled());  // the last image stays
-        // The add button, left of the delete button at the right edge.
-        Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+        EXPECT_FALSE(Editor(form)->cbImageSet->GetButtons()->GetItem(1)->GetEnabled());  // the last image stays
+        ClickAddImage(form);
       },
       [](TCustomForm* form) {
-        auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+        auto* selector = ChooseDoubleScale(form);
         ASSERT_NE(selector, nullptr);
-        selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
         Headless::Click(selector->GetScaleBox()->ClientToScreen(TPoint(7, 9)));
       },
       [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
@@ -431,13 +441,11 @@ TEST_F(TextureEditorTest, AnAddedScaledImageIsResampledSmoothly) {
   value->GetItem(0)->LoadFromBits(pixels, 2, 1);
   TDialogDriver driver({
       [](TCustomForm* form) {
-        TZCLComboBox* combo = Editor(form)->cbImageSet;
-        Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+        ClickAddImage(form);
       },
       [](TCustomForm* form) {
-        auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+        auto* selector = ChooseDoubleScale(form);
         ASSERT_NE(selector, nullptr);
-        selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
         Headless::Click(selector->GetScaleBox()->ClientToScreen(TPoint(7, 9)));
       },
       [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
@@ -633,13 +641,11 @@ TEST_F(TextureEditorTest, ChangingTheImagesOfTheSetAllowsColoringTheShownImage) 
         [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }}},
       {"add",
        {[](TCustomForm* form) {
-          TZCLComboBox* combo = Editor(form)->cbImageSet;
-          Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+          ClickAddImage(form);
         },
         [](TCustomForm* form) {
-          auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+          auto* selector = ChooseDoubleScale(form);
           ASSERT_NE(selector, nullptr);
-          selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
           TDialogDriver::Key(VK_RETURN);
         },
         [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }}},

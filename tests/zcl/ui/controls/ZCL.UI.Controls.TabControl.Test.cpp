@@ -168,13 +168,19 @@ TEST(TabControl, CutCaptionBecomesTheHintWhileHovered) {
   EXPECT_EQ(f.Tabs->GetHint(), u"");
 }
 
+// A borderless form at (100, 100), 400 by 300, filled by a page control.
+TZCLPageControl* PageControlOn(TForm* Form) {
+  Form->SetBorderStyle(bsNone);
+  Form->SetBounds(100, 100, 400, 300);
+  auto* pages = Create<TZCLPageControl>(Form);
+  pages->SetParent(Form);
+  pages->SetAlign(alClient);
+  return pages;
+}
+
 TEST(PageControl, PagesFollowTheirTabsAndRefuseWrongParents) {
   TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(100, 100, 400, 300);
-  auto* pages = Create<TZCLPageControl>(form.get());
-  pages->SetParent(form.get());
-  pages->SetAlign(alClient);
+  auto* pages = PageControlOn(form.get());
   TZCLPageControlPage* a = pages->AddPage(u"First");
   TZCLPageControlPage* b = pages->AddPage(u"Second");
   form->Show();
@@ -216,11 +222,7 @@ TEST(PageControl, PagesFollowTheirTabsAndRefuseWrongParents) {
 // dark scheme) shows on the active page at once, not at its next unrelated repaint.
 TEST(PageControl, ActivePageRepaintsWhenTheStyleChanges) {
   TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(100, 100, 400, 300);
-  auto* pages = Create<TZCLPageControl>(form.get());
-  pages->SetParent(form.get());
-  pages->SetAlign(alClient);
+  auto* pages = PageControlOn(form.get());
   TZCLPageControlPage* page = pages->AddPage(u"First");
   pages->AddPage(u"Second");
   pages->GetStyle()->GetColorContent()->SetValue(0xFF102030);
